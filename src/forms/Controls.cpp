@@ -1,0 +1,76 @@
+#include "Controls.h"
+
+#include "Backend.h"
+#include "Forms.h"
+
+namespace forms {
+
+TControl::TControl(TForm* AOwner, ControlKind kind)
+    : TComponent(AOwner), mKind(kind), mParent(AOwner) {
+  mParent->mControls.push_back(this);
+  mPeer = backend::CreateControlPeer(*this);
+}
+
+TControl::~TControl() {
+  mPeer.reset();
+  std::erase(mParent->mControls, this);
+}
+
+void TControl::SetBounds(TBounds bounds) {
+  mBounds = bounds;
+  Refresh();
+}
+
+void TControl::SetCaption(std::string caption) {
+  mCaption = std::move(caption);
+  Refresh();
+}
+
+TFontDef TControl::Font() const { return mParentFont ? mParent->Font() : mFont; }
+
+void TControl::SetFont(const TFontDef& font) {
+  mFont = font;
+  mParentFont = false;
+  Refresh();
+}
+
+TColor TControl::Color() const { return mParentColor ? mParent->Color() : mColor; }
+
+void TControl::SetColor(TColor color) {
+  mColor = color;
+  mParentColor = false;
+  Refresh();
+}
+
+void TControl::SetFocus() { mPeer->SetFocus(); }
+bool TControl::Focused() const { return mPeer->Focused(); }
+
+void TControl::Refresh() {
+  AdjustSize();
+  mPeer->ApplyProperties();
+}
+
+TLabel::TLabel(TForm* AOwner) : TControl(AOwner, ControlKind::Label) {}
+
+void TLabel::AdjustSize() {
+  if (!AutoSize) return;
+  const TSize extent = Peer().TextExtent();
+  TBounds bounds = Bounds();
+  if (extent.Width == bounds.Width && extent.Height == bounds.Height) return;
+  bounds.Width = extent.Width;
+  bounds.Height = extent.Height;
+  SetBounds(bounds);
+}
+
+TBevel::TBevel(TForm* AOwner) : TControl(AOwner, ControlKind::Bevel) {}
+
+TBitBtn::TBitBtn(TForm* AOwner) : TControl(AOwner, ControlKind::Button) {}
+
+void TBitBtn::Click() {
+  Application->Dispatch(this, [this] {
+    if (OnClick) OnClick(this);
+    if (ModalResult != mrNone) Parent()->SetModalResult(ModalResult);
+  });
+}
+
+}  // namespace forms

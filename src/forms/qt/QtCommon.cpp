@@ -1,0 +1,39 @@
+#include "QtCommon.h"
+
+#include "forms/Color.h"
+
+namespace forms::qt {
+
+QColor ToQColor(TColor color) {
+  const Rgb rgb = ColorToRgb(color);
+  return QColor(rgb.Red, rgb.Green, rgb.Blue);
+}
+
+QFont ToQFont(const TFontDef& font) {
+  QFont result(ToQString(font.Name));
+  // Where the named face is missing, fontconfig's matching picks the closest sans face.
+  result.setStyleHint(QFont::SansSerif);
+  // A negative height is the character height; a positive one the cell height, which is about
+  // one fifth taller than the character height.
+  const int pixels = font.Height < 0 ? -font.Height : std::max(1, font.Height * 4 / 5);
+  result.setPixelSize(std::max(1, pixels));
+  result.setBold((font.Style & fsBold) != 0);
+  result.setItalic((font.Style & fsItalic) != 0);
+  result.setUnderline((font.Style & fsUnderline) != 0);
+  result.setStrikeOut((font.Style & fsStrikeOut) != 0);
+  return result;
+}
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QIcon ResourceIcon(std::string_view name) {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48})
+    icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(ToQString(name)).arg(size),
+                 QSize(size, size));
+  return icon;
+}
+
+}  // namespace forms::qt

@@ -1,0 +1,125 @@
+// Labels, the bevel and the push button on Qt, as children of their form's widget.
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QWidget>
+
+#include "QtCommon.h"
+#include "forms/Backend.h"
+#include "forms/Controls.h"
+#include "forms/Forms.h"
+#include "forms/Text.h"
+
+namespace forms::qt {
+
+QWidget* FormWidgetOf(const TForm& form);
+
+namespace {
+
+class LoweredBox final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  // A lowered box: shadow on the top and left edges, highlight on the bottom and right.
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect box = rect().adjusted(0, 0, -1, -1);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(box.topLeft(), box.topRight());
+    painter.drawLine(box.topLeft(), box.bottomLeft());
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(box.bottomLeft(), box.bottomRight());
+    painter.drawLine(box.topRight(), box.bottomRight());
+  }
+};
+
+// Enter clicks the button while it has the focus, as Space does; it has no default role.
+class PushButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+class QtControlPeer final : public backend::ControlPeer {
+ public:
+  explicit QtControlPeer(TControl& control) : mControl(control) {
+    QWidget* parent = FormWidgetOf(*control.Parent());
+    switch (control.Kind()) {
+      case ControlKind::Label: {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        mWidget = label;
+        break;
+      }
+      case ControlKind::Bevel:
+        mWidget = new LoweredBox(parent);
+        mWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        break;
+      case ControlKind::Button: {
+        auto* button = new PushButton(parent);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+        // The control is still being constructed here: look at it as a button only on a click.
+        QObject::connect(button, &QPushButton::clicked,
+                         [c = &control] { static_cast<TBitBtn*>(c)->Click(); });
+        mWidget = button;
+        break;
+      }
+    }
+    mWidget->show();
+  }
+
+  ~QtControlPeer() override { delete mWidget; }
+
+  void ApplyProperties() override {
+    const TBounds b = mControl.Bounds();
+    mWidget->setGeometry(b.Left, b.Top, b.Width, b.Height);
+    mWidget->setFont(ToQFont(mControl.Font()));
+    const QString text = ToQString(ParseCaption(mControl.Caption()).Text);
+    if (auto* label = qobject_cast<QLabel*>(mWidget)) {
+      QPalette palette = label->palette();
+      palette.setColor(QPalette::WindowText, ToQColor(mControl.Font().Color));
+      label->setPalette(palette);
+      label->setText(text);
+    } else if (auto* button = qobject_cast<QPushButton*>(mWidget)) {
+      button->setText(ToQString(mControl.Caption()));  // "&" marks the access letter
+    }
+  }
+
+  TSize TextExtent() const override {
+    const QFontMetrics metrics(ToQFont(mControl.Font()));
+    const QString text = ToQString(ParseCaption(mControl.Caption()).Text);
+    return {metrics.horizontalAdvance(text), metrics.height()};
+  }
+
+  void SetFocus() override { mWidget->setFocus(Qt::OtherFocusReason); }
+  bool Focused() const override { return mWidget->hasFocus(); }
+
+ private:
+  TControl& mControl;
+  QWidget* mWidget = nullptr;
+};
+
+}  // namespace
+
+}  // namespace forms::qt
+
+namespace forms::backend {
+std::unique_ptr<ControlPeer> CreateControlPeer(TControl& control) {
+  return std::make_unique<qt::QtControlPeer>(control);
+}
+}  // namespace forms::backend

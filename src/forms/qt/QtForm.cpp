@@ -1,0 +1,217 @@
+// A form on Qt: a top-level QWidget whose events feed the neutral TForm.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include "QtCommon.h"
+#include "QtKeys.h"
+#include "QtMenus.h"
+#include "forms/Backend.h"
+#include "forms/Forms.h"
+
+namespace forms::qt {
+
+namespace {
+
+class FormWidget final : public QWidget {
+ public:
+  explicit FormWidget(TForm& form) : mForm(form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);  // a moved pointer shows again after a click hid it
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), ToQColor(mForm.Color()));
+  }
+
+  // A click is a left press and release inside the client area. The second press of a double
+  // click arrives as a double-click event and arms nothing, so a double click clicks once.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) mClickArmed = true;
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) mClickArmed = false;
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !mClickArmed) return;
+    mClickArmed = false;
+    if (rect().contains(event->position().toPoint())) mForm.DoClick();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (event->position() != mLastPointer) mForm.DoPointerMoved();
+    mLastPointer = event->position();
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    mForm.DoContextPopup({event->globalPos().x(), event->globalPos().y()}, fromKeyboard);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    const Word key = VirtualKey(*event);
+    const QPointer<QWidget> alive(this);
+    if (key != 0) mForm.DoKeyDown(key, ShiftState(event->modifiers()));
+    if (!alive) return;
+    // Shift+F10 asks for the context menu, as the Menu key does.
+    if (key == VK_F10 && (event->modifiers() & Qt::ShiftModifier)) {
+      QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                mapToGlobal(QPoint(0, 0)));
+      contextMenuEvent(&request);
+      return;
+    }
+    if (const char16_t character = KeyCharacter(*event)) mForm.DoKeyPress(character);
+  }
+
+  void closeEvent(QCloseEvent* event) override {
+    // The form decides: the main form ends the application, a modal one ends its loop.
+    event->ignore();
+    mForm.DoCloseRequest();
+  }
+
+ private:
+  TForm& mForm;
+  bool mClickArmed = false;
+  QPointF mLastPointer{-1, -1};
+};
+
+Qt::WindowFlags FlagsFor(const TForm& form) {
+  if (form.BorderStyle == bsNone) return Qt::Window | Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (form.BorderIcons & biSystemMenu)
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (form.BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+  if (form.BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+  if (form.BorderStyle != bsSizeable && form.BorderStyle != bsSizeToolWin)
+    flags |= Qt::MSWindowsFixedSizeDialogHint;
+  return flags;
+}
+
+class QtFormPeer final : public backend::FormPeer {
+ public:
+  explicit QtFormPeer(TForm& form) : mForm(form), mWidget(new FormWidget(form)) {}
+  ~QtFormPeer() override { delete mWidget; }
+
+  void ApplyProperties() override {
+    mWidget->setWindowTitle(ToQString(mForm.Caption()));
+    const Qt::WindowFlags flags = FlagsFor(mForm);
+    if (mWidget->windowFlags() != flags) mWidget->setWindowFlags(flags);
+    mWidget->setFont(ToQFont(mForm.Font()));
+    if (!mForm.Icon.empty()) mWidget->setWindowIcon(ResourceIcon(mForm.Icon));
+    if (!mWidget->isVisible() && mForm.ClientWidth > 0 && mForm.ClientHeight > 0)
+      mWidget->resize(mForm.ClientWidth, mForm.ClientHeight);
+  }
+
+  void ApplyColor() override { mWidget->update(); }
+
+  void Show() override {
+    ApplyProperties();
+    if (mForm.WindowState == wsMaximized && mForm.BorderStyle == bsNone) {
+      // Full screen on the monitor that holds the pointer; the geometry first, since without a
+      // window manager the full-screen state alone leaves a small window in the corner.
+      QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+      if (!screen) screen = QGuiApplication::primaryScreen();
+      mWidget->setGeometry(screen->geometry());
+      mWidget->showFullScreen();
+    } else if (mForm.WindowState == wsMaximized) {
+      mWidget->showMaximized();
+    } else if (mForm.WindowState == wsMinimized) {
+      mWidget->showMinimized();
+    } else {
+      mWidget->show();
+    }
+  }
+
+  void Hide() override { mWidget->hide(); }
+  bool Visible() const override { return mWidget->isVisible(); }
+
+  TBounds FrameBounds() const override {
+    const QRect frame = mWidget->frameGeometry();
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+  }
+
+  void MoveFrameTo(TPoint topLeft) override { mWidget->move(topLeft.X, topLeft.Y); }
+
+  TPoint ClientOrigin() const override {
+    const QPoint origin = mWidget->mapToGlobal(QPoint(0, 0));
+    return {origin.x(), origin.y()};
+  }
+
+  void BeginModal() override {
+    mWidget->setWindowModality(Qt::ApplicationModal);
+    if (TForm* main = Application->MainForm(); main && main != &mForm) {
+      mWidget->winId();
+      auto& mainPeer = static_cast<QtFormPeer&>(main->Peer());
+      mainPeer.mWidget->winId();
+      mWidget->windowHandle()->setTransientParent(mainPeer.mWidget->windowHandle());
+    }
+    mWidget->show();
+    mWidget->raise();
+    mWidget->activateWindow();
+  }
+
+  void RunModalLoop(const std::function<bool()>& done) override {
+    while (!done()) {
+      QEventLoop loop;
+      mModalLoop = &loop;
+      loop.exec(QEventLoop::DialogExec);
+      mModalLoop = nullptr;
+    }
+  }
+
+  void WakeModal() override {
+    if (mModalLoop) mModalLoop->exit();
+  }
+
+  void EndModal() override {
+    mWidget->hide();
+    mWidget->setWindowModality(Qt::NonModal);
+    if (TForm* main = Application->MainForm(); main && main != &mForm && main->Visible()) {
+      auto& mainPeer = static_cast<QtFormPeer&>(main->Peer());
+      mainPeer.mWidget->activateWindow();
+    }
+  }
+
+  int PopupMenu(TPopupMenu& menu, TPoint screenPos) override {
+    return ExecPopupMenu(menu, QPoint(screenPos.X, screenPos.Y), mWidget);
+  }
+
+  void SetPointerHidden(bool hidden) override {
+    if (hidden)
+      mWidget->setCursor(Qt::BlankCursor);
+    else
+      mWidget->unsetCursor();
+  }
+
+  QWidget* Widget() const { return mWidget; }
+
+ private:
+  TForm& mForm;
+  FormWidget* mWidget;
+  QEventLoop* mModalLoop = nullptr;
+};
+
+}  // namespace
+
+QWidget* FormWidgetOf(const TForm& form) { return static_cast<QtFormPeer&>(form.Peer()).Widget(); }
+
+}  // namespace forms::qt
+
+namespace forms::backend {
+std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) {
+  return std::make_unique<qt::QtFormPeer>(form);
+}
+}  // namespace forms::backend
