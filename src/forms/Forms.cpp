@@ -5,6 +5,7 @@
 #include "Backend.h"
 #include "Exception.h"
 #include "Menus.h"
+#include "Placement.h"
 
 namespace forms {
 
@@ -123,11 +124,9 @@ void TForm::PlaceOnFirstShow() {
   if (mPlaced) return;
   mPlaced = true;
   if (Position != poDesktopCenter && Position != poScreenCenter) return;
-  const TBounds desktop = Application->Peer().DesktopBounds();
   const TBounds frame = mPeer->FrameBounds();
-  const int left = std::max(desktop.Left + desktop.Width / 2 - frame.Width / 2, desktop.Left);
-  const int top = std::max(desktop.Top + desktop.Height / 2 - frame.Height / 2, desktop.Top);
-  mPeer->MoveFrameTo({left, top});
+  mPeer->MoveFrameTo(
+      DesktopCentre(Application->Peer().DesktopBounds(), {frame.Width, frame.Height}));
 }
 
 std::intptr_t TForm::Perform(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) {

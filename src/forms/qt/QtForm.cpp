@@ -90,7 +90,11 @@ class FormWidget final : public QWidget {
 
 Qt::WindowFlags FlagsFor(const TForm& form) {
   if (form.BorderStyle == bsNone) return Qt::Window | Qt::FramelessWindowHint;
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  // A window with neither minimise nor maximise box is a dialog to the window manager, which
+  // then leaves those buttons off its frame.
+  const bool dialog = (form.BorderIcons & (biMinimize | biMaximize)) == 0;
+  Qt::WindowFlags flags =
+      (dialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (form.BorderIcons & biSystemMenu)
     flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (form.BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;

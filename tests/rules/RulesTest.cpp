@@ -1,0 +1,191 @@
+// The form library's display-free rules, as tables. Plain C++ so the same test runs natively
+// and, in the Windows build, as a console program under Wine.
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/Exception.h"
+#include "forms/Placement.h"
+#include "forms/Scaling.h"
+#include "forms/Text.h"
+
+namespace {
+
+int gPassed = 0;
+int gFailed = 0;
+
+template <class T>
+void Expect(const std::string& name, const T& actual, const T& expected) {
+  if (actual == expected) {
+    ++gPassed;
+    return;
+  }
+  ++gFailed;
+  std::cout << "FAIL: " << name << "\n";
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (const std::string& part : parts) joined += "[" + part + "]";
+  return joined;
+}
+
+void ReportTextRule() {
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a message ending in a letter gets a full stop", "Not enough timers available",
+       "Not enough timers available."},
+      {"a message ending in a full stop keeps it", "Disk full.", "Disk full."},
+      {"a closing parenthesis (41) gets none", "Bad value (x)", "Bad value (x)"},
+      {"a comma (44) gets none", "Stopped,", "Stopped,"},
+      {"a hyphen (45) gets none", "Stopped -", "Stopped -"},
+      {"a slash (47) gets one", "a/", "a/."},
+      {"a digit gets one", "Error 5", "Error 5."},
+      {"a non-ASCII letter gets one", "Fehler in Gr\xC3\xB6\xC3\x9F\x65 \xC3\xA4",
+       "Fehler in Gr\xC3\xB6\xC3\x9F\x65 \xC3\xA4."},
+      {"an empty message stays empty", "", ""},
+  };
+  for (const Case& c : cases) Expect(c.name, forms::ReportText(c.message), c.shown);
+
+  Expect("a standard exception reports its what()",
+         forms::CurrentExceptionMessage(std::make_exception_ptr(std::runtime_error("boom"))),
+         std::string("boom"));
+  Expect(
+      "an exception of another type names its type",
+      forms::CurrentExceptionMessage(std::make_exception_ptr(42)).find("int") != std::string::npos,
+      true);
+}
+
+void MulDivRule() {
+  struct Case {
+    int a, b, c, result;
+  };
+  const Case cases[] = {{-11, 120, 96, -14}, {13, 3, 2, 20},     {-13, 3, 2, -20},
+                        {484, 17, 13, 633},  {311, 17, 13, 407}, {7, 1, 0, -1}};
+  for (const Case& c : cases)
+    Expect("MulDiv(" + std::to_string(c.a) + "," + std::to_string(c.b) + "," + std::to_string(c.c) +
+               ")",
+           forms::MulDiv(c.a, c.b, c.c), c.result);
+}
+
+void ScalingRule() {
+  // Text heights of a Tahoma-like face by character height: what the platform would measure.
+  const std::map<int, int> tahoma = {{-11, 13}, {-14, 17}, {-16, 19}, {-17, 21}, {-22, 27}};
+  struct Case {
+    const char* name;
+    int screenPpi;
+    int substituteTextHeight;  // 0: measure the Tahoma-like face
+    int fontHeight, numerator, denominator;
+  };
+  const Case cases[] = {
+      {"at 96 ppi nothing scales", 96, 0, -11, 1, 1},
+      {"at 120 ppi the font grows to -14 and the layout by 17/13", 120, 0, -14, 17, 13},
+      {"at 144 ppi the font grows to -17 and the layout by 21/13", 144, 0, -17, 21, 13},
+      {"at 192 ppi the font grows to -22 and the layout by 27/13", 192, 0, -22, 27, 13},
+      {"a taller substitute face at 96 ppi grows the layout", 96, 15, -11, 15, 13},
+      {"a substitute face of the design height changes nothing", 96, 13, -11, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const auto measure = [&](const forms::TFontDef& font) {
+      return c.substituteTextHeight ? c.substituteTextHeight : tahoma.at(font.Height);
+    };
+    const forms::Scaling s = forms::ComputeScaling(forms::TFontDef{}, 96, 13, c.screenPpi, measure);
+    Expect(std::string(c.name) + " (font)", s.FontHeight, c.fontHeight);
+    Expect(std::string(c.name) + " (ratio)", s.Scales() ? s.Numerator : 1, c.numerator);
+    Expect(std::string(c.name) + " (ratio base)", s.Scales() ? s.Denominator : 1, c.denominator);
+  }
+  const forms::Scaling grow{-14, 17, 13};
+  Expect("bounds scale with the text height", grow.Apply(forms::TBounds{172, 264, 142, 37}),
+         forms::TBounds{225, 345, 186, 48});
+}
+
+void CaptionRules() {
+  struct ParseCase {
+    const char* caption;
+    std::string text;
+    int access;
+  };
+  const ParseCase parses[] = {
+      {"Kelvador && Dravick Ltd.", "Kelvador & Dravick Ltd.", -1},
+      {"F1 = About && Help", "F1 = About & Help", -1},
+      {"&Next (F8)", "Next (F8)", 0},
+      {"E&xit", "Exit", 1},
+      {"trailing &", "trailing &", -1},
+  };
+  for (const ParseCase& p : parses) {
+    const forms::CaptionText parsed = forms::ParseCaption(p.caption);
+    Expect(std::string("shown text of ") + p.caption, parsed.Text, p.text);
+    Expect(std::string("access letter of ") + p.caption, parsed.AccessIndex, p.access);
+  }
+
+  struct AccessCase {
+    const char* name;
+    std::vector<std::string> captions;
+    std::vector<std::string> marked;
+  };
+  const AccessCase access[] = {
+      {"the context menu takes each first letter",
+       {"About (F1)", "-", "Next (F8)", "Exit (F9)"},
+       {"&About (F1)", "-", "&Next (F8)", "&Exit (F9)"}},
+      {"a letter already taken moves on to the next free one",
+       {"Open", "Options"},
+       {"&Open", "O&ptions"}},
+      {"an explicit mark is kept and reserves its letter",
+       {"Edit", "E&xit", "Extra"},
+       {"&Edit", "E&xit", "Ex&tra"}},
+      {"an escaped ampersand is never a mark", {"&&Co"}, {"&&&Co"}},
+      {"a caption without letters or digits gets none", {"..."}, {"..."}},
+  };
+  for (const AccessCase& a : access)
+    Expect(a.name, Join(forms::AssignAccessLetters(a.captions)), Join(a.marked));
+}
+
+void PlacementRule() {
+  struct Case {
+    const char* name;
+    forms::TBounds desktop;
+    forms::TSize size;
+    forms::TPoint at;
+  };
+  const Case cases[] = {
+      {"one 1920x1080 monitor", {0, 0, 1920, 1080}, {500, 350}, {710, 365}},
+      {"odd sizes round each half toward zero", {0, 0, 1281, 801}, {487, 341}, {397, 230}},
+      {"two monitors side by side centre on the seam", {0, 0, 3840, 1080}, {500, 350}, {1670, 365}},
+      {"a second monitor left of the first", {-1920, 0, 3840, 1080}, {500, 350}, {-250, 365}},
+      {"monitors of different heights span the taller",
+       {0, -120, 3200, 1200},
+       {500, 350},
+       {1350, 305}},
+      {"a dialog larger than the desktop stays on its top-left edge",
+       {0, 0, 400, 300},
+       {500, 350},
+       {0, 0}},
+      {"the same on a desktop that starts left of zero",
+       {-1280, -200, 400, 300},
+       {500, 350},
+       {-1280, -200}},
+  };
+  for (const Case& c : cases) {
+    const forms::TPoint at = forms::DesktopCentre(c.desktop, c.size);
+    Expect(std::string(c.name) + " (left)", at.X, c.at.X);
+    Expect(std::string(c.name) + " (top)", at.Y, c.at.Y);
+  }
+}
+
+}  // namespace
+
+int main() {
+  PlacementRule();
+  ReportTextRule();
+  MulDivRule();
+  ScalingRule();
+  CaptionRules();
+  std::cout << gPassed << " passed, " << gFailed << " failed\n";
+  return gFailed == 0 ? 0 : 1;
+}
