@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Renders the icons and menu images from their SVG drawings into the PNG, ICO and BMP files
+# that the builds compile in. Run it after changing an SVG and commit what it writes.
+#
+#   scripts/render-icons.sh [OUTPUT_DIR]
+#
+# OUTPUT_DIR defaults to resources/; it gets icons/, images/ and windows/ below it.
+# Needs rsvg-convert (librsvg2-bin), ImageMagick's convert and icotool (icoutils).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+src=${root}/resources
+out=${1:-${src}}
+mkdir -p "${out}/icons" "${out}/images" "${out}/windows"
+
+work=$(mktemp -d)
+trap 'rm -rf "${work}"' EXIT
+
+# The menu draws the images masked by this exact colour.
+silver='rgb(192,192,192)'
+sizes=(16 24 32 48)
+
+# No time stamps or other metadata in the files: a render of unchanged drawings is byte for byte
+# what is committed.
+png_options=(-strip -define png:exclude-chunks=date,time)
+
+for icon in prismova about; do
+  ico_inputs=()
+  for depth in 8 32; do
+    ico_inputs+=(--bit-depth="${depth}")
+    for size in "${sizes[@]}"; do
+      rgba=${work}/${icon}-${size}.png
+      rsvg-convert --width="${size}" --height="${size}" "${src}/icons/${icon}.svg" \
+        --output="${rgba}"
+      if [ "${depth}" = 32 ]; then
+        cp "${rgba}" "${out}/icons/${icon}-${size}.png"
+        ico_inputs+=("${rgba}")
+      else
+        # A 256-colour icon has a one-bit mask: half-covered edge pixels become solid, the rest
+        # transparent; no dithering, which only makes noise at these sizes.
+        paletted=${work}/${icon}-${size}-8bit.png
+        convert "${rgba}" -channel A -threshold 50% +channel \
+          -background black -alpha background +dither -colors 255 \
+          "${png_options[@]}" "PNG32:${paletted}"
+        ico_inputs+=("${paletted}")
+      fi
+    done
+  done
+  icotool --create --icon --output="${out}/windows/${icon}.ico" "${ico_inputs[@]}"
+done
+
+for image in menu-next menu-exit menu-about; do
+  rgba=${work}/${image}.png
+  flat=${work}/${image}-flat.png
+  rsvg-convert --width=16 --height=16 "${src}/images/${image}.svg" --output="${rgba}"
+  convert "${rgba}" -background "${silver}" -flatten -alpha off "${flat}"
+  # A picture pixel that comes out exactly silver would be masked away with the background:
+  # move it one step darker.
+  convert "${flat}" "${rgba}" -channel RGB \
+    -fx 'v.a > 0 && abs(u.r*255-192) < 0.5 && abs(u.g*255-192) < 0.5 && abs(u.b*255-192) < 0.5 ? u - 1/255 : u' \
+    +channel -alpha off -type TrueColor -depth 8 "${png_options[@]}" \
+    "PNG24:${out}/images/${image}.png"
+  convert "${out}/images/${image}.png" -type TrueColor -depth 8 "BMP3:${out}/windows/${image}.bmp"
+done
