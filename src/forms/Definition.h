@@ -224,7 +224,8 @@ void LoadForm(F& form, const FormDef<F>& def) {
     if (const auto* menuDef = std::get_if<PopupMenuDef<F>>(&component); menuDef && menuDef->Images)
       (form.*menuDef->Field)->Images = form.*menuDef->Images;
   }
-  if (def.PopupMenu) form.PopupMenu = form.*def.PopupMenu;
+  // Through the base: a form class may name its menu field PopupMenu too, hiding the property.
+  if (def.PopupMenu) static_cast<TForm&>(form).PopupMenu = form.*def.PopupMenu;
 
   form.SetColor(def.Color);
   form.EndLoad(def.PixelsPerInch, def.TextHeight);
