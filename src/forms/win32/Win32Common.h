@@ -1,0 +1,51 @@
+// Conversions between the form library's values and the Win32 API's, shared by the Win32 peers.
+#pragma once
+
+// windows.h defines VK_*, WM_NEXTDLGCTL and DEFAULT_CHARSET as macros: the library's own
+// constants of those names must be declared before it, or the macros rewrite them.
+#include "forms/Types.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace forms {
+class TForm;
+}
+
+namespace forms::win32 {
+
+// UTF-8, the library's text, to UTF-16, the Win32 API's.
+std::wstring Widen(std::string_view text);
+
+COLORREF ToColorRef(TColor color);
+
+// GDI objects and windows owned by a peer, freed with it.
+struct GdiObjectDeleter {
+  void operator()(void* object) const { DeleteObject(static_cast<HGDIOBJ>(object)); }
+};
+using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
+using BrushHandle = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiObjectDeleter>;
+using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectDeleter>;
+
+struct IconDeleter {
+  void operator()(HICON icon) const { DestroyIcon(icon); }
+};
+using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+
+FontHandle CreateFormFont(const TFontDef& font);
+
+HINSTANCE Instance();
+
+// An icon of the program's resources at one size; the system picks the closest image.
+IconHandle LoadResourceIcon(std::string_view name, int size);
+
+// Registers the forms' window class once; false when the system refuses it.
+bool RegisterFormClass();
+// The window of a form, the parent of its controls.
+HWND FormWindowOf(const TForm& form);
+
+}  // namespace forms::win32

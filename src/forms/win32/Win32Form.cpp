@@ -1,0 +1,424 @@
+// A form on Win32: a top-level window whose messages feed the neutral TForm.
+#include "Win32Common.h"
+#include "Win32Keys.h"
+#include "Win32Menus.h"
+#include "forms/Backend.h"
+#include "forms/Controls.h"
+#include "forms/Forms.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace forms::win32 {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"PrismovaForm";
+// The application's icon: the first icon group of the program, see prismova.rc.
+constexpr std::string_view kApplicationIcon = "AAA_PRISMOVA";
+
+struct WindowStyle {
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+};
+
+// The style bits the form's properties decide; the rest (visible, disabled, ...) stay as they are.
+constexpr DWORD kStyleMask =
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD kExStyleMask = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
+
+WindowStyle StyleFor(const TForm& form) {
+  if (form.BorderStyle == bsNone) return {WS_POPUP, 0};
+  WindowStyle style{WS_OVERLAPPED | WS_CAPTION, 0};
+  const bool systemMenu = (form.BorderIcons & biSystemMenu) != 0;
+  if (systemMenu) style.Style |= WS_SYSMENU;
+  switch (form.BorderStyle) {
+    case bsSizeable:
+      style.Style |= WS_THICKFRAME;
+      break;
+    case bsDialog:
+      style.ExStyle |= WS_EX_DLGMODALFRAME;
+      break;
+    case bsToolWindow:
+      style.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+    case bsSizeToolWin:
+      style.Style |= WS_THICKFRAME;
+      style.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+    default:
+      break;
+  }
+  // Only the plain frames carry minimise and maximise boxes, and only beside a system menu.
+  if (systemMenu && (form.BorderStyle == bsSingle || form.BorderStyle == bsSizeable)) {
+    if (form.BorderIcons & biMinimize) style.Style |= WS_MINIMIZEBOX;
+    if (form.BorderIcons & biMaximize) style.Style |= WS_MAXIMIZEBOX;
+  }
+  return style;
+}
+
+TControl* ControlOf(HWND window) {
+  return reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+class Win32FormPeer final : public backend::FormPeer {
+ public:
+  explicit Win32FormPeer(TForm& form) : mForm(form) {
+    RegisterFormClass();
+    const WindowStyle style = StyleFor(form);
+    mWindow =
+        CreateWindowExW(style.ExStyle, kFormClass, L"", style.Style, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
+    UpdateBrush();
+  }
+
+  ~Win32FormPeer() override {
+    if (!mWindow) return;
+    // The form is going: whatever the window hears while it is destroyed stays with the system.
+    SetWindowLongPtrW(mWindow, GWLP_USERDATA, 0);
+    DestroyWindow(mWindow);
+  }
+
+  void ApplyProperties() override {
+    SetWindowTextW(mWindow, Widen(mForm.Caption()).c_str());
+    const WindowStyle wanted = StyleFor(mForm);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(mWindow, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(mWindow, GWL_EXSTYLE));
+    const DWORD newStyle = (style & ~kStyleMask) | wanted.Style;
+    const DWORD newExStyle = (exStyle & ~kExStyleMask) | wanted.ExStyle;
+    if (newStyle != style || newExStyle != exStyle) {
+      SetWindowLongPtrW(mWindow, GWL_STYLE, static_cast<LONG_PTR>(newStyle));
+      SetWindowLongPtrW(mWindow, GWL_EXSTYLE, static_cast<LONG_PTR>(newExStyle));
+      SetWindowPos(mWindow, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (mForm.Icon != mIconName) {
+      mIconName = mForm.Icon;
+      mBigIcon = LoadResourceIcon(mIconName, GetSystemMetrics(SM_CXICON));
+      mSmallIcon = LoadResourceIcon(mIconName, GetSystemMetrics(SM_CXSMICON));
+      SendMessageW(mWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(mBigIcon.get()));
+      SendMessageW(mWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(mSmallIcon.get()));
+    }
+    if (!IsWindowVisible(mWindow) && mForm.ClientWidth > 0 && mForm.ClientHeight > 0) {
+      RECT frame{0, 0, mForm.ClientWidth, mForm.ClientHeight};
+      AdjustWindowRectEx(&frame, newStyle, FALSE, newExStyle);
+      SetWindowPos(mWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+
+  void ApplyColor() override {
+    UpdateBrush();
+    RedrawWindow(mWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+
+  void Show() override {
+    ApplyProperties();
+    if (mForm.WindowState == wsMaximized && mForm.BorderStyle == bsNone) {
+      // The whole monitor that holds the pointer, task bar included: sized, not maximised,
+      // since a maximised window stops at the work area.
+      POINT pointer{};
+      GetCursorPos(&pointer);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
+      GetMonitorInfoW(MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY), &monitor);
+      const RECT& area = monitor.rcMonitor;
+      SetWindowPos(mWindow, nullptr, area.left, area.top, area.right - area.left,
+                   area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      ShowWindow(mWindow, SW_SHOW);
+    } else if (mForm.WindowState == wsMaximized) {
+      ShowWindow(mWindow, SW_SHOWMAXIMIZED);
+    } else if (mForm.WindowState == wsMinimized) {
+      ShowWindow(mWindow, SW_SHOWMINIMIZED);
+    } else {
+      ShowWindow(mWindow, SW_SHOW);
+    }
+    SetForegroundWindow(mWindow);
+  }
+
+  void Hide() override { ShowWindow(mWindow, SW_HIDE); }
+  bool Visible() const override { return IsWindowVisible(mWindow) != 0; }
+
+  TBounds FrameBounds() const override {
+    RECT frame{};
+    GetWindowRect(mWindow, &frame);
+    return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+  }
+
+  void MoveFrameTo(TPoint topLeft) override {
+    SetWindowPos(mWindow, nullptr, topLeft.X, topLeft.Y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  TPoint ClientOrigin() const override {
+    POINT origin{0, 0};
+    ClientToScreen(mWindow, &origin);
+    return {origin.x, origin.y};
+  }
+
+  void BeginModal() override {
+    // Owned by the main form, the dialog stays above it and shares its task bar button.
+    HWND owner = nullptr;
+    if (TForm* main = Application->MainForm(); main && main != &mForm) {
+      owner = FormWindowOf(*main);
+      SetWindowLongPtrW(mWindow, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    }
+    mDisabled.clear();
+    if (owner && IsWindowEnabled(owner)) mDisabled.push_back(owner);
+    EnumThreadWindows(GetCurrentThreadId(), &Win32FormPeer::CollectEnabled,
+                      reinterpret_cast<LPARAM>(this));
+    for (HWND window : mDisabled) EnableWindow(window, FALSE);
+    ShowWindow(mWindow, SW_SHOW);
+    SetForegroundWindow(mWindow);
+    SetActiveWindow(mWindow);
+  }
+
+  void RunModalLoop(const std::function<bool()>& done) override {
+    MSG message;
+    while (!done()) {
+      const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+      if (got <= 0) {
+        // The application is ending: the loop below this one must see the quit request too.
+        if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
+        return;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+
+  void WakeModal() override { PostMessageW(mWindow, WM_NULL, 0, 0); }
+
+  void EndModal() override {
+    // Enabled first, so that hiding the dialog hands the activation back to its owner.
+    for (HWND window : mDisabled)
+      if (IsWindow(window)) EnableWindow(window, TRUE);
+    mDisabled.clear();
+    ShowWindow(mWindow, SW_HIDE);
+    if (TForm* main = Application->MainForm(); main && main != &mForm && main->Visible())
+      SetForegroundWindow(FormWindowOf(*main));
+  }
+
+  int PopupMenu(TPopupMenu& menu, TPoint screenPos) override {
+    return ExecPopupMenu(menu, {screenPos.X, screenPos.Y}, mWindow);
+  }
+
+  void SetPointerHidden(bool hidden) override {
+    mPointerHidden = hidden;
+    SetCursor(hidden ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
+  }
+
+  HWND Window() const { return mWindow; }
+
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* peer = reinterpret_cast<Win32FormPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (!peer || !peer->mWindow) return DefWindowProcW(window, message, wParam, lParam);
+    return peer->Handle(message, wParam, lParam);
+  }
+
+ private:
+  static BOOL CALLBACK CollectEnabled(HWND window, LPARAM self) {
+    auto* peer = reinterpret_cast<Win32FormPeer*>(self);
+    if (window != peer->mWindow && IsWindowVisible(window) && IsWindowEnabled(window) &&
+        std::find(peer->mDisabled.begin(), peer->mDisabled.end(), window) == peer->mDisabled.end())
+      peer->mDisabled.push_back(window);
+    return TRUE;
+  }
+
+  void UpdateBrush() { mBackground.reset(CreateSolidBrush(ToColorRef(mForm.Color()))); }
+
+  void PaintBevels(HDC dc) const {
+    for (const TControl* control : mForm.Controls()) {
+      const auto* bevel = dynamic_cast<const TBevel*>(control);
+      if (!bevel) continue;
+      const TBounds b = bevel->Bounds();
+      RECT box{b.Left, b.Top, b.Left + b.Width, b.Top + b.Height};
+      const UINT edge = bevel->Style == bsLowered ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
+      UINT sides = BF_RECT;
+      switch (bevel->Shape) {
+        case bsTopLine:
+          sides = BF_TOP;
+          break;
+        case bsBottomLine:
+          sides = BF_BOTTOM;
+          break;
+        case bsLeftLine:
+          sides = BF_LEFT;
+          break;
+        case bsRightLine:
+          sides = BF_RIGHT;
+          break;
+        case bsSpacer:
+          continue;
+        default:
+          break;
+      }
+      DrawEdge(dc, &box, bevel->Shape == bsFrame ? EDGE_ETCHED : edge, sides);
+    }
+  }
+
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_ERASEBKGND: {
+        RECT client{};
+        GetClientRect(mWindow, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, mBackground.get());
+        return 1;
+      }
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(mWindow, &paint);
+        if (paint.fErase) FillRect(dc, &paint.rcPaint, mBackground.get());
+        PaintBevels(dc);
+        EndPaint(mWindow, &paint);
+        return 0;
+      }
+      case WM_CTLCOLORSTATIC:
+      case WM_CTLCOLORBTN: {
+        // Labels draw their text in their own font colour straight onto the form's face.
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        const auto* label = dynamic_cast<const TLabel*>(ControlOf(reinterpret_cast<HWND>(lParam)));
+        if (label) {
+          SetTextColor(dc, ToColorRef(label->Font().Color));
+          if (label->Transparent) {
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+          }
+          const COLORREF face = ToColorRef(label->Color());
+          SetBkColor(dc, face);
+          SetDCBrushColor(dc, face);
+          return reinterpret_cast<LRESULT>(GetStockObject(DC_BRUSH));
+        }
+        return reinterpret_cast<LRESULT>(mBackground.get());
+      }
+      case WM_MEASUREITEM:
+      case WM_DRAWITEM:
+        if (wParam == 0 && MenuImageMessage(message, lParam)) return TRUE;
+        break;
+      case WM_COMMAND:
+        if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
+          if (auto* button = dynamic_cast<TBitBtn*>(ControlOf(reinterpret_cast<HWND>(lParam))))
+            button->Click();
+          return 0;
+        }
+        break;
+      // A click is a left press and release inside the client area. With CS_DBLCLKS the second
+      // press of a double click arrives as WM_LBUTTONDBLCLK and arms nothing: a double click
+      // clicks once.
+      case WM_LBUTTONDOWN:
+        mClickArmed = true;
+        SetCapture(mWindow);
+        return 0;
+      case WM_LBUTTONDBLCLK:
+        mClickArmed = false;
+        return 0;
+      case WM_LBUTTONUP: {
+        const bool armed = mClickArmed;
+        mClickArmed = false;
+        if (GetCapture() == mWindow) ReleaseCapture();
+        RECT client{};
+        GetClientRect(mWindow, &client);
+        if (armed && PtInRect(&client, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
+          mForm.DoClick();
+        return 0;
+      }
+      case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != mWindow) mClickArmed = false;
+        return 0;
+      case WM_MOUSEMOVE: {
+        // Windows repeats the last position when a window appears under the pointer: only a
+        // real move shows a hidden pointer again.
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const bool moved = at.x != mLastPointer.x || at.y != mLastPointer.y;
+        mLastPointer = at;
+        if (moved) mForm.DoPointerMoved();
+        return 0;
+      }
+      case WM_SETCURSOR:
+        if (mPointerHidden && reinterpret_cast<HWND>(wParam) == mWindow &&
+            LOWORD(lParam) == HTCLIENT) {
+          SetCursor(nullptr);
+          return TRUE;
+        }
+        break;
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        mForm.DoKeyDown(VirtualKey(wParam), ShiftState());
+        break;  // the system's own keys: Alt+F4, Shift+F10 for the context menu
+      case WM_CHAR:
+        mForm.DoKeyPress(KeyCharacter(wParam));
+        return 0;
+      case WM_CONTEXTMENU: {
+        const bool fromKeyboard = lParam == -1;
+        mForm.DoContextPopup({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, fromKeyboard);
+        return 0;
+      }
+      case WM_CLOSE:
+        // The form decides: the main form ends the application, a modal one ends its loop.
+        mForm.DoCloseRequest();
+        return 0;
+      case WM_ACTIVATE:
+        // The control that had the focus gets it back when the form is activated again.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+          const HWND focus = GetFocus();
+          if (focus && IsChild(mWindow, focus)) mLastFocus = focus;
+        } else if (mLastFocus && IsWindow(mLastFocus) && IsChild(mWindow, mLastFocus)) {
+          SetFocus(mLastFocus);
+          return 0;
+        }
+        break;
+      default:
+        break;
+    }
+    return DefWindowProcW(mWindow, message, wParam, lParam);
+  }
+
+  TForm& mForm;
+  HWND mWindow = nullptr;
+  BrushHandle mBackground;
+  std::string mIconName;
+  IconHandle mBigIcon;
+  IconHandle mSmallIcon;
+  bool mClickArmed = false;
+  bool mPointerHidden = false;
+  POINT mLastPointer{-1, -1};
+  HWND mLastFocus = nullptr;
+  std::vector<HWND> mDisabled;
+};
+
+}  // namespace
+
+bool RegisterFormClass() {
+  static const bool registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    // CS_DBLCLKS: the second press of a double click comes as its own message.
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = &Win32FormPeer::WindowProc;
+    windowClass.hInstance = Instance();
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadResourceIcon(kApplicationIcon, GetSystemMetrics(SM_CXICON)).release();
+    windowClass.hIconSm =
+        LoadResourceIcon(kApplicationIcon, GetSystemMetrics(SM_CXSMICON)).release();
+    windowClass.lpszClassName = kFormClass;
+    return RegisterClassExW(&windowClass) != 0;
+  }();
+  return registered;
+}
+
+HWND FormWindowOf(const TForm& form) { return static_cast<Win32FormPeer&>(form.Peer()).Window(); }
+
+}  // namespace forms::win32
+
+namespace forms::backend {
+std::unique_ptr<FormPeer> CreateFormPeer(TForm& form) {
+  return std::make_unique<win32::Win32FormPeer>(form);
+}
+}  // namespace forms::backend

@@ -1,0 +1,23 @@
+#include "Win32Keys.h"
+
+namespace forms::win32 {
+
+namespace {
+bool Held(int key) { return GetKeyState(key) < 0; }
+}  // namespace
+
+TShiftState ShiftState() {
+  TShiftState shift = 0;
+  if (Held(VK_SHIFT)) shift |= ssShift;
+  if (Held(VK_CONTROL)) shift |= ssCtrl;
+  if (Held(VK_MENU)) shift |= ssAlt;
+  return shift;
+}
+
+bool NoModifiers() { return ShiftState() == 0; }
+
+Word VirtualKey(WPARAM wParam) { return static_cast<Word>(wParam); }
+
+char16_t KeyCharacter(WPARAM wParam) { return static_cast<char16_t>(wParam); }
+
+}  // namespace forms::win32
