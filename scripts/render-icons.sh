@@ -22,7 +22,7 @@ sizes=(16 24 32 48)
 
 # No time stamps or other metadata in the files: a render of unchanged drawings is byte for byte
 # what is committed.
-png_options=(-strip -define png:exclude-chunks=date,time)
+png_options=(-strip -define 'png:exclude-chunks=date,time')
 
 for icon in prismova about; do
   ico_inputs=()

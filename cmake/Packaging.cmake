@@ -1,0 +1,43 @@
+# The Debian package: `cpack -G DEB` in a build folder writes prismova_<version>_<arch>.deb from
+# the install rules. Build a release configuration for it: the hardening flags need -O.
+if(WIN32)
+  return()
+endif()
+
+# qt_standard_project_setup() gives the program a RUNPATH of $ORIGIN and $ORIGIN/../lib for
+# libraries installed beside it; it links none of its own, so the installed binary gets none.
+set_property(TARGET prismova PROPERTY INSTALL_RPATH "")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME prismova)
+set(CPACK_PACKAGE_VENDOR "Kelvador & Dravick Ltd.")
+set(CPACK_PACKAGE_CONTACT "Kelvador & Dravick Ltd. <packages@kelvador.example.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen colour test for dead and stuck LCD pixels")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Stripping also drops the compiler's .comment and the .note section, as dh_strip does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:prismova>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+# Directories the install rules create, whatever the umask of whoever builds the package.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
+# Dependencies come from the libraries the binary links, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
+Kelvador Prismova covers the whole screen with one solid colour at a time so
+that pixels which stay dark, stay lit or show the wrong colour stand out.
+A left click or F8 steps through blue, red, yellow, green, black and white;
+a right click opens a menu with About, Next and Exit; Esc or F9 ends it.]])
+
+include(CPack)
