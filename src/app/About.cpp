@@ -41,21 +41,19 @@ const FormDef<TFrm_about> TFrm_about::Definition = {
                 "Kelvador && Dravick Ltd.",
                 TFontDef{.Name = "Tahoma", .Height = -16, .Color = clBlue, .Style = fsBold},
                 clBlue},
-            LabelDef<TFrm_about>{
-                &TFrm_about::Label3,
-                "Label3",
-                {84, 74, 340, 13},
-                "Unit 4, Harrowgate Business Park, 17 Lantern Way, Leeds LS11 8QT, "
-                "United Kingdom"},
+            LabelDef<TFrm_about>{&TFrm_about::Label3,
+                                 "Label3",
+                                 {84, 74, 340, 13},
+                                 "17 Lantern Way, Harrowgate, Leeds LS11 8QT, United Kingdom"},
             LabelDef<TFrm_about>{&TFrm_about::Label4,
                                  "Label4",
                                  {84, 93, 186, 13},
                                  "Tel : +44 113 496 0712 , Fax : +44 113 496 0713"},
-            LabelDef<TFrm_about>{&TFrm_about::Label5,
-                                 "Label5",
-                                 {84, 112, 331, 13},
-                                 "Email : support@kelvador.example.com , Website : "
-                                 "www.kelvador.example.com  "},
+            LabelDef<TFrm_about>{
+                &TFrm_about::Label5,
+                "Label5",
+                {84, 112, 331, 13},
+                "Email : info@kdltd.example.com , Website : www.kdltd.example.com  "},
             BevelDef<TFrm_about>{
                 &TFrm_about::Bevel1, "Bevel1", {18, 145, 449, 96}, bsBox, bsLowered},
             LabelDef<TFrm_about>{

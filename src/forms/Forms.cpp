@@ -231,6 +231,9 @@ void TApplication::Run() {
 void TApplication::Terminate() {
   mTerminated = true;
   mPeer->Quit();
+  for (TComponent* component : Components())
+    if (auto* form = dynamic_cast<TForm*>(component); form && form->Modal())
+      form->Peer().WakeModal();
 }
 
 void TApplication::HandleException(TObject* /*Sender*/, std::exception_ptr error) noexcept {

@@ -72,9 +72,17 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
     // the message boxes' caption, which the report passes explicitly.
   }
 
-  void RunLoop() override { QApplication::exec(); }
+  void RunLoop() override {
+    mLooping = true;
+    QApplication::exec();
+    mLooping = false;
+  }
 
-  void Quit() override { QCoreApplication::exit(0); }
+  // Outside the message loop there is nothing to end; Qt would remember the request and refuse
+  // every event loop started after it.
+  void Quit() override {
+    if (mLooping) QCoreApplication::exit(0);
+  }
 
   void ShowErrorBox(const std::string& caption, const std::string& text) override {
     QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok);
@@ -120,6 +128,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
 
  private:
   std::unique_ptr<QApplication> mOwned;  // none when a test harness brought its own
+  bool mLooping = false;
 };
 
 }  // namespace

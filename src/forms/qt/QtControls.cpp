@@ -107,7 +107,8 @@ class QtControlPeer final : public backend::ControlPeer {
   }
 
   void SetFocus() override { mWidget->setFocus(Qt::OtherFocusReason); }
-  bool Focused() const override { return mWidget->hasFocus(); }
+  // The form's focused control, whether or not its window is active right now.
+  bool Focused() const override { return mWidget->window()->focusWidget() == mWidget; }
 
  private:
   TControl& mControl;

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
+
 #include "QtCommon.h"
 #include "QtKeys.h"
 #include "QtMenus.h"
@@ -25,6 +27,8 @@ namespace {
 
 class FormWidget final : public QWidget {
  public:
+  std::function<void()> OnGeometryChanged;
+
   explicit FormWidget(TForm& form) : mForm(form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -56,9 +60,11 @@ class FormWidget final : public QWidget {
     mLastPointer = event->position();
   }
 
+  // Only the mouse's requests come in here. The keyboard's (the Menu key, Shift+F10) are taken
+  // from the key events below, since not every Qt platform turns the Menu key into a request.
   void contextMenuEvent(QContextMenuEvent* event) override {
-    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
-    mForm.DoContextPopup({event->globalPos().x(), event->globalPos().y()}, fromKeyboard);
+    if (event->reason() == QContextMenuEvent::Keyboard) return;
+    mForm.DoContextPopup({event->globalPos().x(), event->globalPos().y()}, false);
   }
 
   void keyPressEvent(QKeyEvent* event) override {
@@ -66,14 +72,19 @@ class FormWidget final : public QWidget {
     const QPointer<QWidget> alive(this);
     if (key != 0) mForm.DoKeyDown(key, ShiftState(event->modifiers()));
     if (!alive) return;
-    // Shift+F10 asks for the context menu, as the Menu key does.
-    if (key == VK_F10 && (event->modifiers() & Qt::ShiftModifier)) {
-      QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0),
-                                mapToGlobal(QPoint(0, 0)));
-      contextMenuEvent(&request);
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (key == VK_APPS || (key == VK_F10 && shift)) {
+      mForm.DoContextPopup({}, true);
       return;
     }
     if (const char16_t character = KeyCharacter(*event)) mForm.DoKeyPress(character);
+  }
+
+  void moveEvent(QMoveEvent*) override {
+    if (OnGeometryChanged) OnGeometryChanged();
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (OnGeometryChanged) OnGeometryChanged();
   }
 
   void closeEvent(QCloseEvent* event) override {
@@ -106,7 +117,9 @@ Qt::WindowFlags FlagsFor(const TForm& form) {
 
 class QtFormPeer final : public backend::FormPeer {
  public:
-  explicit QtFormPeer(TForm& form) : mForm(form), mWidget(new FormWidget(form)) {}
+  explicit QtFormPeer(TForm& form) : mForm(form), mWidget(new FormWidget(form)) {
+    mWidget->OnGeometryChanged = [this] { FrameMayHaveChanged(); };
+  }
   ~QtFormPeer() override { delete mWidget; }
 
   void ApplyProperties() override {
@@ -143,11 +156,20 @@ class QtFormPeer final : public backend::FormPeer {
   bool Visible() const override { return mWidget->isVisible(); }
 
   TBounds FrameBounds() const override {
-    const QRect frame = mWidget->frameGeometry();
+    mWidget->winId();  // platforms that know the frame before mapping report it once it exists
+    QRect frame = mWidget->frameGeometry();
+    if (HasFrame() && frame.size() == mWidget->size())
+      frame = frame.marginsAdded(sKnownFrameMargins);
     return {frame.x(), frame.y(), frame.width(), frame.height()};
   }
 
-  void MoveFrameTo(TPoint topLeft) override { mWidget->move(topLeft.X, topLeft.Y); }
+  void MoveFrameTo(TPoint topLeft) override {
+    const TBounds frame = FrameBounds();
+    mWidget->move(topLeft.X, topLeft.Y);
+    mPlacedAt = QPoint(topLeft.X, topLeft.Y);
+    mPlacedSize = QSize(frame.Width, frame.Height);
+    mAwaitingFrame = HasFrame() && !mWidget->isVisible();
+  }
 
   TPoint ClientOrigin() const override {
     const QPoint origin = mWidget->mapToGlobal(QPoint(0, 0));
@@ -171,8 +193,9 @@ class QtFormPeer final : public backend::FormPeer {
     while (!done()) {
       QEventLoop loop;
       mModalLoop = &loop;
-      loop.exec(QEventLoop::DialogExec);
+      const bool refused = loop.exec(QEventLoop::DialogExec) == -1;
       mModalLoop = nullptr;
+      if (refused) break;  // the application is quitting: no loop can run any more
     }
   }
 
@@ -181,6 +204,7 @@ class QtFormPeer final : public backend::FormPeer {
   }
 
   void EndModal() override {
+    mAwaitingFrame = false;
     mWidget->hide();
     mWidget->setWindowModality(Qt::NonModal);
     if (TForm* main = Application->MainForm(); main && main != &mForm && main->Visible()) {
@@ -203,6 +227,29 @@ class QtFormPeer final : public backend::FormPeer {
   QWidget* Widget() const { return mWidget; }
 
  private:
+  bool HasFrame() const { return mForm.BorderStyle != bsNone; }
+
+  // An X11 window manager tells the frame's size only once the window is mapped. A form placed
+  // before that is moved once more, by half the difference, so its real frame is centred where
+  // the placement meant it to be; a window the user has moved already is left where it is.
+  void FrameMayHaveChanged() {
+    if (!mWidget->isVisible() || !HasFrame()) return;
+    const QRect frame = mWidget->frameGeometry();
+    const QRect client = mWidget->geometry();
+    if (frame.size() == client.size()) return;
+    sKnownFrameMargins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                  frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (!mAwaitingFrame) return;
+    mAwaitingFrame = false;
+    if (frame.topLeft() != mPlacedAt || frame.size() == mPlacedSize) return;
+    mWidget->move(mPlacedAt.x() + mPlacedSize.width() / 2 - frame.width() / 2,
+                  mPlacedAt.y() + mPlacedSize.height() / 2 - frame.height() / 2);
+  }
+
+  static inline QMargins sKnownFrameMargins;
+  QPoint mPlacedAt;
+  QSize mPlacedSize;
+  bool mAwaitingFrame = false;
   TForm& mForm;
   FormWidget* mWidget;
   QEventLoop* mModalLoop = nullptr;

@@ -1,0 +1,455 @@
+// The program's behaviour through the real event path: synthesised input on the windows, real
+// timers, real modal loops.
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+#include "Harness.h"
+#include "forms/Placement.h"
+
+using harness::AboutWidget;
+using harness::MainWidget;
+using harness::MainWindow;
+using harness::ModalWatcher;
+using harness::ShownColour;
+
+namespace {
+
+constexpr QRgb kBlue = 0x0000FF, kRed = 0xFF0000, kYellow = 0xFFFF00, kGreen = 0x008000,
+               kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+void ClickMain(Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(200, 150)) {
+  QTest::mouseClick(MainWindow(), button, Qt::NoModifier, at);
+}
+
+void KeyMain(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(MainWindow(), key, modifiers);
+}
+
+QPushButton* CloseButton(QWidget* dialog) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("Close")) return button;
+  return nullptr;
+}
+
+// Closes the About dialog the way a user does: a click on its Close button.
+void ClickClose(QWidget* dialog) {
+  QPushButton* button = CloseButton(dialog);
+  QVERIFY(button);
+  QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    button->mapTo(dialog, button->rect().center()));
+}
+
+bool AboutShown() { return AboutWidget() && AboutWidget()->isVisible(); }
+
+// Waits for the start-up dialog and closes it, so a test starts from a quiet test window.
+void DismissStartupDialog() {
+  ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
+  QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+  QTRY_VERIFY(!AboutShown());
+}
+
+}  // namespace
+
+class AppTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { harness::StartProgram(); }
+  void cleanup() {
+    forms::TTimer::SetAllocationFailsForTesting(false);
+    harness::StopProgram();
+  }
+
+  void startsBlueAndFullScreenWithCounterZero() {
+    QWidget* main = MainWidget();
+    QVERIFY(main);
+    QTRY_VERIFY(main->isVisible());
+    QVERIFY(main->isFullScreen());
+    QVERIFY(main->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(main->geometry(), main->screen()->geometry());
+    QCOMPARE(ShownColour(), kBlue);
+    QCOMPARE(Frm_main->Count(), 0);
+    QVERIFY(Frm_main->TimerShow->Enabled());
+  }
+
+  void clickCycle_data() {
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<int>("counter");
+    QTest::newRow("click 1 gives red") << 1 << kRed << 1;
+    QTest::newRow("click 2 gives yellow") << 2 << kYellow << 2;
+    QTest::newRow("click 3 gives half-intensity green") << 3 << kGreen << 3;
+    QTest::newRow("click 4 gives black") << 4 << kBlack << 4;
+    QTest::newRow("click 5 gives white") << 5 << kWhite << 5;
+    QTest::newRow("click 6 gives blue and counter 0") << 6 << kBlue << 0;
+    QTest::newRow("click 7 gives red again") << 7 << kRed << 1;
+  }
+  void clickCycle() {
+    QFETCH(int, clicks);
+    QFETCH(QRgb, colour);
+    QFETCH(int, counter);
+    DismissStartupDialog();
+    for (int i = 0; i < clicks; ++i) ClickMain();
+    QCOMPARE(ShownColour(), colour);
+    QCOMPARE(Frm_main->Count(), counter);
+  }
+
+  void doubleClickAdvancesOnce() {
+    DismissStartupDialog();
+    QTest::mouseDClick(MainWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    QCOMPARE(ShownColour(), kRed);
+    QCOMPARE(Frm_main->Count(), 1);
+  }
+
+  void releaseOutsideThePressDoesNotClick() {
+    DismissStartupDialog();
+    QTest::mousePress(MainWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(MainWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(-5, -5));
+    QCOMPARE(Frm_main->Count(), 0);
+  }
+
+  void dialogIsPresentedOnceAboutASecondAfterStart() {
+    ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+    const qint64 shownAt = watcher.seen().front().atMs;
+    QVERIFY2(shownAt >= 800 && shownAt <= 3000, qPrintable(QString::number(shownAt)));
+    QCOMPARE(watcher.seen().front().title, QStringLiteral("About"));
+    QVERIFY(!Frm_main->TimerShow->Enabled());  // the dialog disarmed it as it showed
+    QTest::qWait(2000);
+    QCOMPARE(watcher.count(), 1);
+    QVERIFY(!AboutShown());
+  }
+
+  void armingWhileArmedKeepsTheFirstCountdown() {
+    DismissStartupDialog();
+    ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
+    KeyMain(Qt::Key_F1);
+    QTest::qWait(700);
+    QCOMPARE(watcher.count(), 0);
+    KeyMain(Qt::Key_F1);  // a restarted countdown would present at 1700 ms or later
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 3000);
+    QVERIFY2(watcher.seen().front().atMs < 1500,
+             qPrintable(QString::number(watcher.seen().front().atMs)));
+    QTest::qWait(1500);
+    QCOMPARE(watcher.count(), 1);
+  }
+
+  void dialogCloses_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("by a click on Close") << "click";
+    QTest::newRow("by Enter on the focused button") << "enter";
+    QTest::newRow("by Space on the focused button") << "space";
+    QTest::newRow("by the window's close request") << "close-request";
+  }
+  void dialogCloses() {
+    QFETCH(QString, how);
+    bool escLeftItOpen = false;
+    bool buttonHadFocus = false;
+    ModalWatcher watcher([&](QWidget* dialog) {
+      buttonHadFocus = dialog->focusWidget() == CloseButton(dialog);
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+      escLeftItOpen = dialog->isVisible();
+      if (how == "click")
+        ClickClose(dialog);
+      else if (how == "enter")
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+      else if (how == "space")
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+      else
+        dialog->windowHandle()->close();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+    QTRY_VERIFY(!AboutShown());
+    QVERIFY(buttonHadFocus);
+    QVERIFY(escLeftItOpen);
+    QCOMPARE(Frm_about->ModalResult(), forms::mrCancel);
+    QVERIFY(Frm_about);  // the object lives on for the next presentation
+    QVERIFY(!forms::Application->Terminated());
+  }
+
+  void theTestWindowTakesNoInputWhileTheDialogIsUp() {
+    int countWhileUp = -1;
+    ModalWatcher watcher([&](QWidget* dialog) {
+      ClickMain();
+      KeyMain(Qt::Key_F8);
+      KeyMain(Qt::Key_Escape);
+      countWhileUp = Frm_main->Count();
+      ClickClose(dialog);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+    QTRY_VERIFY(!AboutShown());
+    QCOMPARE(countWhileUp, 0);
+    QCOMPARE(ShownColour(), kBlue);
+    QVERIFY(!forms::Application->Terminated());
+  }
+
+  void closingTheDialogKeepsTheCycleWhereItStood() {
+    DismissStartupDialog();
+    ClickMain();
+    ClickMain();
+    ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
+    KeyMain(Qt::Key_F1);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+    QTRY_VERIFY(!AboutShown());
+    QCOMPARE(ShownColour(), kYellow);
+    QCOMPARE(Frm_main->Count(), 2);
+    ClickMain();
+    QCOMPARE(ShownColour(), kGreen);
+    QCOMPARE(Frm_main->Count(), 3);
+  }
+
+  void dialogIsCentredOnTheDesktopOnce() {
+    if (qEnvironmentVariableIsSet("PRISMOVA_EXPECT_SCREENS"))
+      QCOMPARE(QGuiApplication::screens().size(),
+               qEnvironmentVariableIntValue("PRISMOVA_EXPECT_SCREENS"));
+    QRect desktop;
+    for (QScreen* screen : QGuiApplication::screens()) desktop = desktop.united(screen->geometry());
+    QPoint firstAt;
+    QSize frameSize;
+    ModalWatcher first([&](QWidget* dialog) {
+      firstAt = dialog->frameGeometry().topLeft();
+      frameSize = dialog->frameGeometry().size();
+      QTest::qWait(100);                        // the user takes a moment to grab the frame
+      dialog->move(firstAt + QPoint(-37, 23));  // and drags it
+      ClickClose(dialog);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, 5000);
+    QTRY_VERIFY(!AboutShown());
+    const forms::TPoint centre =
+        forms::DesktopCentre({desktop.x(), desktop.y(), desktop.width(), desktop.height()},
+                             {frameSize.width(), frameSize.height()});
+    QCOMPARE(firstAt, QPoint(centre.X, centre.Y));
+
+    first.Stop();
+    QPoint secondAt;
+    ModalWatcher second([&](QWidget* dialog) {
+      secondAt = dialog->frameGeometry().topLeft();
+      ClickClose(dialog);
+    });
+    KeyMain(Qt::Key_F1);
+    QTRY_COMPARE_WITH_TIMEOUT(second.count(), 1, 5000);
+    QCOMPARE(secondAt, firstAt + QPoint(-37, 23));
+  }
+
+  void dialogTextsAreCompleteAndUnclipped() {
+    QWidget* dialog = AboutWidget();
+    QVERIFY(dialog);
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      texts << label->text();
+      const QFontMetrics metrics(label->font());
+      QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()),
+               qPrintable(label->text()));
+      QVERIFY2(label->height() >= metrics.height(), qPrintable(label->text()));
+      QVERIFY2(dialog->rect().contains(label->geometry()), qPrintable(label->text()));
+    }
+    for (const char* text :
+         {"Program By...", "Kelvador & Dravick Ltd.", "How To Use.",
+          "Mouse Click / F8 = Next Color", "ESC / F9 = Exit program", "F1 = About & Help"})
+      QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
+    QPushButton* close = CloseButton(dialog);
+    QVERIFY(close);
+    QVERIFY(!close->isDefault() && !close->autoDefault());
+    QVERIFY(dialog->rect().contains(close->geometry()));
+    QVERIFY(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(
+        !(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+  }
+
+  void labelsCarryTheirOwnFontsAndColours_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("the credit is red and bold") << "Program By..." << kRed << true;
+    QTest::newRow("the maker is blue, bold and larger")
+        << "Kelvador & Dravick Ltd." << kBlue << true;
+    QTest::newRow("the how-to heading is maroon and bold")
+        << "How To Use." << QRgb(0x800000) << true;
+    QTest::newRow("a how-to line is in the dialog font")
+        << "ESC / F9 = Exit program" << QApplication::palette().color(QPalette::WindowText).rgb()
+        << false;
+  }
+  void labelsCarryTheirOwnFontsAndColours() {
+    QFETCH(QString, text);
+    QFETCH(QRgb, colour);
+    QFETCH(bool, bold);
+    QLabel* found = nullptr;
+    for (QLabel* label : AboutWidget()->findChildren<QLabel*>())
+      if (label->text() == text) found = label;
+    QVERIFY(found);
+    QCOMPARE(found->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, colour & 0xFFFFFF);
+    QCOMPARE(found->font().bold(), bold);
+  }
+
+  void timerFailureIsReportedAndTheProgramGoesOn() {
+    harness::StopProgram();
+    forms::TTimer::SetAllocationFailsForTesting(true);
+    ModalWatcher watcher([](QWidget* modal) {
+      if (qobject_cast<QMessageBox*>(modal))
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
+      else
+        ClickClose(modal);
+    });
+    harness::StartProgram();
+    QCOMPARE(watcher.count(), 1);
+    QCOMPARE(watcher.seen().front().title, QStringLiteral("Kelvador Prismova"));
+    QCOMPARE(watcher.seen().front().text, QStringLiteral("Not enough timers available."));
+    QVERIFY(Frm_main->TimerShow->Enabled());  // set, with no timer behind it
+    QCOMPARE(Frm_main->Count(), 0);           // FormCreate's second step never ran...
+    QCOMPARE(ShownColour(), kBlue);           // ...and start-up went on all the same
+    forms::TTimer::SetAllocationFailsForTesting(false);
+    QTest::qWait(1500);
+    KeyMain(Qt::Key_F1);  // changes nothing: the timer counts as enabled already
+    QTest::qWait(1500);
+    QCOMPARE(watcher.count(), 1);
+    ClickMain();
+    QCOMPARE(ShownColour(), kRed);
+  }
+
+  void contextMenuHoldsItsEntries() {
+    DismissStartupDialog();
+    QStringList entries;
+    QPoint menuAt;
+    int withIcon = 0;
+    ModalWatcher watcher([&](QWidget* popup) {
+      auto* menu = qobject_cast<QMenu*>(popup);
+      QVERIFY(menu);
+      menuAt = menu->pos();
+      for (QAction* action : menu->actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        withIcon += action->icon().isNull() ? 0 : 1;
+      }
+      QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    ClickMain(Qt::RightButton, QPoint(321, 123));
+    QTRY_COMPARE(watcher.count(), 1);
+    QCOMPARE(entries, QStringList({"&About (F1)", "-", "&Next (F8)", "&Exit (F9)"}));
+    QCOMPARE(withIcon, 3);
+    QCOMPARE(menuAt, MainWidget()->mapToGlobal(QPoint(321, 123)));
+    QCOMPARE(Frm_main->Count(), 0);  // a right click never advances
+    QVERIFY(!forms::Application->Terminated());
+  }
+
+  void contextMenuEntriesAct_data() {
+    QTest::addColumn<Qt::Key>("letter");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("presents");
+    QTest::newRow("N chooses Next, which advances like a click")
+        << Qt::Key_N << 1 << false << false;
+    QTest::newRow("E chooses Exit, which ends the program") << Qt::Key_E << 0 << true << false;
+    QTest::newRow("A chooses About, which presents the dialog") << Qt::Key_A << 0 << false << true;
+  }
+  void contextMenuEntriesAct() {
+    QFETCH(Qt::Key, letter);
+    QFETCH(int, counter);
+    QFETCH(bool, ends);
+    QFETCH(bool, presents);
+    DismissStartupDialog();
+    ModalWatcher watcher([&](QWidget* popup) {
+      if (auto* menu = qobject_cast<QMenu*>(popup))
+        QTest::keyClick(menu, letter);
+      else
+        ClickClose(popup);
+    });
+    ClickMain(Qt::RightButton);
+    QTRY_COMPARE(watcher.count(), 1);
+    QTest::qWait(1500);
+    QCOMPARE(Frm_main->Count(), counter);
+    QCOMPARE(ShownColour(), counter == 1 ? kRed : kBlue);
+    QCOMPARE(forms::Application->Terminated(), ends);
+    QCOMPARE(watcher.count(), presents ? 2 : 1);
+    if (presents) {
+      const qint64 delay = watcher.seen()[1].atMs - watcher.seen()[0].atMs;
+      QVERIFY2(delay >= 800 && delay <= 3000, qPrintable(QString::number(delay)));
+    }
+  }
+
+  void keyboardMenuRequestOpensAtTheTopLeft_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("the Menu key") << Qt::Key_Menu << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("Shift+F10") << Qt::Key_F10 << Qt::KeyboardModifiers(Qt::ShiftModifier);
+  }
+  void keyboardMenuRequestOpensAtTheTopLeft() {
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    DismissStartupDialog();
+    QPoint menuAt;
+    ModalWatcher watcher([&](QWidget* popup) {
+      menuAt = popup->pos();
+      QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    KeyMain(key, modifiers);
+    QTRY_COMPARE(watcher.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(watcher.count(), 1);  // one request, one menu
+    // At the corner, give or take the few pixels a style keeps menus off the screen's edge.
+    const QPoint corner = MainWidget()->mapToGlobal(QPoint(0, 0));
+    QVERIFY2((menuAt - corner).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(menuAt.x()).arg(menuAt.y())));
+    QCOMPARE(Frm_main->Count(), 0);
+  }
+
+  void keys_data() {
+    QTest::addColumn<int>("clicksBefore");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("Esc on blue, while the timer is armed, ends")
+        << 0 << Qt::Key_Escape << 0 << true;
+    QTest::newRow("Esc on green ends") << 3 << Qt::Key_Escape << 3 << true;
+    QTest::newRow("F9 on blue, while the timer is armed, ends") << 0 << Qt::Key_F9 << 0 << true;
+    QTest::newRow("F9 on white ends") << 5 << Qt::Key_F9 << 5 << true;
+    QTest::newRow("F8 advances") << 1 << Qt::Key_F8 << 2 << false;
+    QTest::newRow("F8 on white returns to blue") << 5 << Qt::Key_F8 << 0 << false;
+    QTest::newRow("Enter changes nothing") << 2 << Qt::Key_Return << 2 << false;
+    QTest::newRow("Up changes nothing") << 2 << Qt::Key_Up << 2 << false;
+    QTest::newRow("Down changes nothing") << 2 << Qt::Key_Down << 2 << false;
+    QTest::newRow("Space changes nothing") << 2 << Qt::Key_Space << 2 << false;
+    QTest::newRow("a letter changes nothing") << 2 << Qt::Key_N << 2 << false;
+    QTest::newRow("F2 changes nothing") << 2 << Qt::Key_F2 << 2 << false;
+    QTest::newRow("F10 alone changes nothing") << 2 << Qt::Key_F10 << 2 << false;
+  }
+  void keys() {
+    QFETCH(int, clicksBefore);
+    QFETCH(Qt::Key, key);
+    QFETCH(int, counter);
+    QFETCH(bool, ends);
+    QVERIFY(Frm_main->TimerShow->Enabled());
+    for (int i = 0; i < clicksBefore; ++i) ClickMain();
+    ModalWatcher watcher;
+    KeyMain(key);
+    QCOMPARE(forms::Application->Terminated(), ends);
+    QCOMPARE(Frm_main->Count(), counter);
+    QTest::qWait(50);
+    QCOMPARE(watcher.count(), 0);  // no menu, no dialog
+  }
+
+  void pointerHidesAfterAClickAndShowsOnMove() {
+    DismissStartupDialog();
+    QWidget* main = MainWidget();
+    QTest::mouseMove(MainWindow(), QPoint(50, 50));
+    ClickMain(Qt::LeftButton, QPoint(50, 50));
+    QCOMPARE(main->cursor().shape(), Qt::BlankCursor);
+    QTest::mouseMove(MainWindow(), QPoint(60, 55));
+    QCOMPARE(main->cursor().shape(), Qt::ArrowCursor);
+
+    ClickMain(Qt::LeftButton, QPoint(60, 55));
+    QCOMPARE(main->cursor().shape(), Qt::BlankCursor);
+    Qt::CursorShape whileMenuOpen = Qt::BlankCursor;
+    ModalWatcher watcher([&](QWidget* popup) {
+      whileMenuOpen = main->cursor().shape();
+      QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    ClickMain(Qt::RightButton, QPoint(60, 55));
+    QTRY_COMPARE(watcher.count(), 1);
+    QCOMPARE(whileMenuOpen, Qt::ArrowCursor);
+  }
+};
+
+QTEST_MAIN(AppTest)
+#include "AppTest.moc"
