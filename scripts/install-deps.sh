@@ -9,7 +9,7 @@ PACKAGES=(
   # run: Wayland sessions get the native Qt platform plugin
   qt6-wayland
   # end-to-end tests and benchmark: X server, window manager, input, screen reads
-  xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev
+  xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev libxtst-dev libxfixes-dev strace
   fonts-dejavu-core procps time
   # icons
   librsvg2-bin icoutils

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The display connection is cut under the running program: it must end by itself, soon, with a
+# failure status and a message, not hang and not crash.
+source "$(dirname "$0")/session.sh"
+
+start_x
+start_prismova_blue
+xp wait-window About 5000 >/dev/null || die "the About dialog did not appear"
+kill -KILL "${XVFB_PID}"
+cut=$(now_ms)
+wait_exit "${PRISMOVA_PID}" 5
+log "display gone: the process ended $(($(now_ms) - cut)) ms later with status ${EXIT_STATUS}"
+log "its stderr: $(head -n 3 "${E2E_WORK}/prismova-stderr.log")"
+no_sanitizer_report "display gone"
+((EXIT_STATUS >= 1 && EXIT_STATUS < 128)) ||
+  die "exit status ${EXIT_STATUS}, expected a failure exit (128 and above: killed by a signal)"
+[ -s "${E2E_WORK}/prismova-stderr.log" ] || die "nothing on stderr"

@@ -1,0 +1,191 @@
+# Sourced by every end-to-end script: a private Xvfb with openbox, the program under test, and
+# helpers that wait with a timeout, never for ever. Everything started here is stopped on exit.
+# The environment comes from CTest: E2E_DISPLAY, PRISMOVA, XPROBE, PRISMOVA_ARTEFACTS.
+set -euo pipefail
+
+: "${E2E_DISPLAY:?}" "${PRISMOVA:?}" "${XPROBE:?}" "${PRISMOVA_ARTEFACTS:?}"
+E2E_NAME=$(basename "$0" .sh)
+E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/prismova-e2e-${E2E_NAME}.XXXXXX")
+chmod 0700 "${E2E_WORK}"
+mkdir -m 0700 "${E2E_WORK}/runtime"
+mkdir -p "${PRISMOVA_ARTEFACTS}"
+export DISPLAY=${E2E_DISPLAY}
+export XDG_RUNTIME_DIR=${E2E_WORK}/runtime
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# A crash shows in the exit status; it leaves no core file in the build tree.
+ulimit -c 0
+
+XVFB_PID=
+WM_PID=
+PRISMOVA_PID=
+STARTED_PIDS=()
+SCREEN_WIDTH=1280
+SCREEN_HEIGHT=800
+
+log() { echo "-- $*"; }
+die() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+now_ms() { date +%s%3N; }
+
+# The probe can block only as long as the X server does; the timeout covers a stuck server.
+xp() { timeout 20 "${XPROBE}" "$@"; }
+
+# wait_until SECONDS COMMAND...: retries the command until it succeeds or the time is up.
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$(($(now_ms) + seconds * 1000))
+  until "$@" >/dev/null 2>&1; do
+    (($(now_ms) < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+running() { [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+
+# wait_exit PID SECONDS: sets EXIT_STATUS once the process has ended; fails if it has not.
+wait_exit() {
+  local pid=$1 seconds=$2
+  local deadline=$(($(now_ms) + seconds * 1000))
+  while running "${pid}"; do
+    (($(now_ms) < deadline)) || die "process ${pid} still runs ${seconds} s later"
+    sleep 0.05
+  done
+  EXIT_STATUS=0
+  wait "${pid}" || EXIT_STATUS=$?
+}
+
+stop() {
+  local pid=$1
+  [ -n "${pid}" ] && running "${pid}" || return 0
+  kill -TERM "${pid}" 2>/dev/null || true
+  for _ in $(seq 40); do
+    running "${pid}" || return 0
+    sleep 0.05
+  done
+  kill -KILL "${pid}" 2>/dev/null || true
+}
+
+screenshot() {
+  timeout 20 import -display "${DISPLAY}" -window root "${PRISMOVA_ARTEFACTS}/$1"
+  log "screenshot ${PRISMOVA_ARTEFACTS}/$1"
+}
+
+cleanup() {
+  local status=$?
+  set +e
+  if [ "${status}" -ne 0 ]; then
+    [ -n "${XVFB_PID}" ] && running "${XVFB_PID}" && screenshot "${E2E_NAME}-failure.png"
+    for log_file in "${E2E_WORK}"/*.log; do
+      [ -s "${log_file}" ] && { echo "== ${log_file##*/}"; tail -n 20 "${log_file}"; }
+    done
+  fi
+  for pid in "${STARTED_PIDS[@]}"; do stop "${pid}"; done
+  stop "${WM_PID}"
+  stop "${XVFB_PID}"
+  wait 2>/dev/null
+  rm -rf "${E2E_WORK}"
+  exit "${status}"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+start_x() {
+  local lock=/tmp/.X${DISPLAY#:}-lock
+  if [ -e "${lock}" ] && kill -0 "$(tr -d ' ' <"${lock}")" 2>/dev/null; then
+    die "display ${DISPLAY} is already in use"
+  fi
+  Xvfb "${DISPLAY}" -noreset -nolisten tcp -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" \
+    >"${E2E_WORK}/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  wait_until 10 xp pixel 0 0 || die "Xvfb did not start on ${DISPLAY}"
+  running "${XVFB_PID}" || die "Xvfb did not start on ${DISPLAY}: $(cat "${E2E_WORK}/xvfb.log")"
+  openbox --sm-disable >"${E2E_WORK}/openbox.log" 2>&1 &
+  WM_PID=$!
+  wait_until 10 wm_running || die "openbox did not take the screen"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+start_prismova() {
+  # A background job of a script ignores SIGINT; the program gets what a terminal would give it.
+  env --default-signal=INT,QUIT "${PRISMOVA}" \
+    >"${E2E_WORK}/prismova-stdout.log" 2>"${E2E_WORK}/prismova-stderr.log" &
+  PRISMOVA_PID=$!
+  STARTED_PIDS+=("${PRISMOVA_PID}")
+}
+
+# Starts the program and waits for its blue screen; the test window then has the focus.
+start_prismova_blue() {
+  start_prismova
+  xp wait-screen 0 0 255 10000 >/dev/null || die "the screen did not turn blue"
+  wait_until 5 focus_is "Kelvador Prismova" || die "the test window did not get the focus"
+}
+
+focus_is() { [ "$(xp focused)" = "$1" ]; }
+
+# window_field INFO KEY: one value from the probe's window-info output.
+window_field() { sed -n "s/^$2=//p" <<<"$1"; }
+
+# A sanitizer build reports a crash or a leak on stderr and exits with a status of its own.
+no_sanitizer_report() {
+  ! grep -E 'ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:' \
+    "${E2E_WORK}/prismova-stderr.log" || die "$1: the sanitizer reported a fault"
+}
+
+expect_exit() {
+  local what=$1 expected=$2
+  wait_exit "${PRISMOVA_PID}" 5
+  no_sanitizer_report "${what}"
+  [ "${EXIT_STATUS}" -eq "${expected}" ] ||
+    die "${what}: exit status ${EXIT_STATUS}, expected ${expected}"
+  log "${what}: the process ended with status ${EXIT_STATUS}"
+}
+
+# dialog_point X Y: the screen position of a point given in the About dialog's design pixels.
+dialog_point() {
+  local info cx cy cw ch
+  info=$(xp window-info "$(xp find-window About)") || die "the About dialog is not open"
+  read -r cx cy cw ch <<<"$(window_field "${info}" client)"
+  echo "$((cx + $1 * cw / 484)) $((cy + $2 * ch / 311))"
+}
+
+# dialog_count R G B TOLERANCE X Y W H: pixels near a colour in an area of the dialog's design.
+dialog_count() {
+  local left top right bottom
+  read -r left top <<<"$(dialog_point "$5" "$6")"
+  read -r right bottom <<<"$(dialog_point $(($5 + $7)) $(($6 + $8)))"
+  xp count "$1" "$2" "$3" "$4" "${left}" "${top}" $((right - left)) $((bottom - top))
+}
+
+# Centred on the screen: the frame's centre lies on the screen's, give or take the part of the
+# frame the program cannot know before the window manager has framed it.
+check_dialog_placement() {
+  local info fx fy fw fh cx cy cw ch
+  info=$(xp window-info "$(xp find-window About)")
+  read -r fx fy fw fh <<<"$(window_field "${info}" frame)"
+  read -r cx cy cw ch <<<"$(window_field "${info}" client)"
+  local off_x=$((2 * fx + fw - SCREEN_WIDTH)) off_y=$((2 * fy + fh - SCREEN_HEIGHT))
+  log "About dialog: frame ${fw}x${fh}+${fx}+${fy}, client ${cw}x${ch}+${cx}+${cy}," \
+    "frame centre off the screen's by $((off_x / 2)),$((off_y / 2))"
+  ((${off_x#-} <= fw - cw + 2 && ${off_y#-} <= fh - ch + 2)) ||
+    die "the About dialog is not centred: ${info}"
+}
+
+# The dialog's colours where its design puts them, and no text running off its right edge.
+check_dialog_face() {
+  wait_until 5 test_positive dialog_count 0 0 255 0 84 47 189 19 ||
+    die "no blue maker's name in the About dialog"
+  test_positive dialog_count 255 0 0 0 24 16 75 13 || die "no red \"Program By...\""
+  test_positive dialog_count 128 0 0 0 202 154 68 13 || die "no maroon \"How To Use.\""
+  local cut
+  cut=$(dialog_count 0 0 0 110 481 0 3 311)
+  [ "${cut}" -eq 0 ] || die "text runs off the About dialog's right edge (${cut} dark pixels)"
+}
+
+test_positive() { [ "$("$@")" -gt 0 ]; }
+no_window() { ! xp find-window "$1" >/dev/null 2>&1; }
+no_popup() { ! xp popup >/dev/null 2>&1; }
