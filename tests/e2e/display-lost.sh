@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The display connection is cut under the running program: it must end by itself, soon, with a
 # failure status and a message, not hang and not crash.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
 start_x

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # With the dialog closed and no input the program sleeps: over 10 s none of its threads runs.
 # On failure strace shows what woke it.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
 # cpu_ticks PID: user and system ticks of the whole process.

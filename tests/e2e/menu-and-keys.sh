@@ -2,6 +2,8 @@
 # The context menu and the keys, through real X input: the menu opens at the pointer, its
 # entries act by click and by access letter, F8 steps, F1 and the menu's About entry call the
 # dialog back, whose Close button takes Enter and Space but not Esc; Esc, F9 and Exit end it.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
 # open_menu X Y: right click there; sets MENU to the popup's id and ENTRY_Y to its entries' rows.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Without a display the program refuses to start with one clear line, fast, and without a core.
 # This test's display is never started: it stands for a display that does not exist.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
 missing=${DISPLAY}

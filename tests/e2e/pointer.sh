@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A click hides the pointer over the test window so it does not cover a pixel under test; moving
 # the mouse shows it again, and the context menu always has a visible pointer.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
 cursor_visible() { ! xp cursor-blank >/dev/null; }

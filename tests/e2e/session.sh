@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every end-to-end script: a private Xvfb with openbox, the program under test, and
 # helpers that wait with a timeout, never for ever. Everything started here is stopped on exit.
 # The environment comes from CTest: E2E_DISPLAY, PRISMOVA, XPROBE, PRISMOVA_ARTEFACTS.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # SIGTERM and SIGINT end the program promptly, in the test window and in the modal dialog: by
 # terminating the application (status 0) or by the signal's default action, never a hang or core.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
 start_x

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Start-up, the About dialog's first presentation, the colour cycle by real clicks, and the end
 # of the program on the window manager's close request.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
 start_x
