@@ -48,7 +48,7 @@ int Usage() {
       "  ink-rows WINDOW                  screen y of each band of dark pixels in the window\n"
       "  focused                          prints the name of the window with the focus\n"
       "  cursor-blank                     the pointer's current cursor is all transparent\n"
-      "  move X Y | click X Y [BUTTON] | button-down B | button-up B | key KEYSYM\n"
+      "  move X Y | click X Y [BUTTON] | key KEYSYM   real input through XTest\n"
       "  close WINDOW                     asks the window to close, as a window manager does\n",
       stderr);
   return 2;
@@ -407,11 +407,6 @@ int Run(int argc, char** argv) {
     FakeMotion(number(2), number(3));
     XTestFakeButtonEvent(gDisplay, button, True, CurrentTime);
     XTestFakeButtonEvent(gDisplay, button, False, CurrentTime);
-    return 0;
-  }
-  if ((command == "button-down" || command == "button-up") && needs(1)) {
-    XTestFakeButtonEvent(gDisplay, static_cast<unsigned>(number(2)), command == "button-down",
-                         CurrentTime);
     return 0;
   }
   if (command == "key" && needs(1)) {
