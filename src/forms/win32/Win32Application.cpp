@@ -30,14 +30,20 @@ class Win32ApplicationPeer final : public backend::ApplicationPeer {
   }
 
   void RunLoop() override {
+    mLooping = true;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
+    mLooping = false;
   }
 
-  void Quit() override { PostQuitMessage(0); }
+  // Outside the message loop there is nothing to end: a quit message left in the queue would
+  // end the next loop that reads it, a modal one or a message box's, at once.
+  void Quit() override {
+    if (mLooping) PostQuitMessage(0);
+  }
 
   void ShowErrorBox(const std::string& caption, const std::string& text) override {
     MessageBoxW(GetActiveWindow(), Widen(text).c_str(), Widen(caption).c_str(),
@@ -73,6 +79,9 @@ class Win32ApplicationPeer final : public backend::ApplicationPeer {
   }
 
   void Shutdown() override {}
+
+ private:
+  bool mLooping = false;
 };
 
 }  // namespace

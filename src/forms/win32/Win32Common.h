@@ -13,8 +13,9 @@
 #include <type_traits>
 
 namespace forms {
+class TControl;
 class TForm;
-}
+}  // namespace forms
 
 namespace forms::win32 {
 
@@ -45,7 +46,11 @@ IconHandle LoadResourceIcon(std::string_view name, int size);
 
 // Registers the forms' window class once; false when the system refuses it.
 bool RegisterFormClass();
-// The window of a form, the parent of its controls.
+// The window of a form, the parent of its controls; made if the form has none yet.
 HWND FormWindowOf(const TForm& form);
+// The form's window if it has been made, else null.
+HWND ExistingFormWindow(const TForm& form);
+// Makes a control's window on its form's window, once the form has one.
+void CreateControlWindow(TControl& control);
 
 }  // namespace forms::win32

@@ -38,9 +38,16 @@ LRESULT CALLBACK ButtonKeys(HWND button, UINT message, WPARAM wParam, LPARAM lPa
 
 class Win32ControlPeer final : public backend::ControlPeer {
  public:
+  // The window comes with the form's: on a form that has none yet, it is made later.
   explicit Win32ControlPeer(TControl& control) : mControl(control) {
-    const HWND parent = FormWindowOf(*control.Parent());
-    switch (control.Kind()) {
+    if (ExistingFormWindow(*control.Parent())) CreateWindowNow();
+  }
+
+  void CreateWindowNow() {
+    if (mWindow) return;
+    const HWND parent = ExistingFormWindow(*mControl.Parent());
+    if (!parent) return;
+    switch (mControl.Kind()) {
       case ControlKind::Label:
         mWindow = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 0,
                                   0, 0, 0, parent, nullptr, Instance(), nullptr);
@@ -54,7 +61,8 @@ class Win32ControlPeer final : public backend::ControlPeer {
         if (mWindow) SetWindowSubclass(mWindow, &ButtonKeys, 0, 0);
         break;
     }
-    if (mWindow) SetWindowLongPtrW(mWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+    if (mWindow) SetWindowLongPtrW(mWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&mControl));
+    ApplyProperties();
   }
 
   ~Win32ControlPeer() override {
@@ -69,6 +77,7 @@ class Win32ControlPeer final : public backend::ControlPeer {
   void ApplyProperties() override {
     const TBounds b = mControl.Bounds();
     const RECT area{b.Left, b.Top, b.Left + b.Width, b.Top + b.Height};
+    if (mControl.Kind() != ControlKind::Bevel && !mWindow) return;  // applied once it is made
     if (mWindow) {
       FontHandle font = CreateFormFont(mControl.Font());
       SendMessageW(mWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
@@ -107,9 +116,9 @@ class Win32ControlPeer final : public backend::ControlPeer {
 
  private:
   void RepaintParent(const RECT& area) const {
-    if (IsRectEmpty(&area)) return;
-    RedrawWindow(FormWindowOf(*mControl.Parent()), &area, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    const HWND parent = ExistingFormWindow(*mControl.Parent());
+    if (!parent || IsRectEmpty(&area)) return;
+    RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 
   TControl& mControl;
@@ -119,6 +128,10 @@ class Win32ControlPeer final : public backend::ControlPeer {
 };
 
 }  // namespace
+
+void CreateControlWindow(TControl& control) {
+  static_cast<Win32ControlPeer&>(control.Peer()).CreateWindowNow();
+}
 
 }  // namespace forms::win32
 

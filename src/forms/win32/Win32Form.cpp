@@ -65,14 +65,9 @@ TControl* ControlOf(HWND window) {
 
 class Win32FormPeer final : public backend::FormPeer {
  public:
-  explicit Win32FormPeer(TForm& form) : mForm(form) {
-    RegisterFormClass();
-    const WindowStyle style = StyleFor(form);
-    mWindow =
-        CreateWindowExW(style.ExStyle, kFormClass, L"", style.Style, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
-    UpdateBrush();
-  }
+  // The window is made when it is first needed, as a rule when the form is first shown: a form
+  // that is created at start and shown later costs no window until then.
+  explicit Win32FormPeer(TForm& form) : mForm(form) { UpdateBrush(); }
 
   ~Win32FormPeer() override {
     if (!mWindow) return;
@@ -82,6 +77,7 @@ class Win32FormPeer final : public backend::FormPeer {
   }
 
   void ApplyProperties() override {
+    if (!mWindow) return;  // applied when the window is made
     SetWindowTextW(mWindow, Widen(mForm.Caption()).c_str());
     const WindowStyle wanted = StyleFor(mForm);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(mWindow, GWL_STYLE));
@@ -111,10 +107,12 @@ class Win32FormPeer final : public backend::FormPeer {
 
   void ApplyColor() override {
     UpdateBrush();
-    RedrawWindow(mWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (mWindow)
+      RedrawWindow(mWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 
   void Show() override {
+    EnsureWindow();
     ApplyProperties();
     if (mForm.WindowState == wsMaximized && mForm.BorderStyle == bsNone) {
       // The whole monitor that holds the pointer, task bar included: sized, not maximised,
@@ -138,27 +136,33 @@ class Win32FormPeer final : public backend::FormPeer {
     SetForegroundWindow(mWindow);
   }
 
-  void Hide() override { ShowWindow(mWindow, SW_HIDE); }
-  bool Visible() const override { return IsWindowVisible(mWindow) != 0; }
+  void Hide() override {
+    if (mWindow) ShowWindow(mWindow, SW_HIDE);
+  }
+  bool Visible() const override { return mWindow && IsWindowVisible(mWindow); }
 
   TBounds FrameBounds() const override {
+    EnsureWindow();
     RECT frame{};
     GetWindowRect(mWindow, &frame);
     return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
   }
 
   void MoveFrameTo(TPoint topLeft) override {
+    EnsureWindow();
     SetWindowPos(mWindow, nullptr, topLeft.X, topLeft.Y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   TPoint ClientOrigin() const override {
+    EnsureWindow();
     POINT origin{0, 0};
     ClientToScreen(mWindow, &origin);
     return {origin.x, origin.y};
   }
 
   void BeginModal() override {
+    EnsureWindow();
     // Owned by the main form, the dialog stays above it and shares its task bar button.
     HWND owner = nullptr;
     if (TForm* main = Application->MainForm(); main && main != &mForm) {
@@ -189,19 +193,22 @@ class Win32FormPeer final : public backend::FormPeer {
     }
   }
 
-  void WakeModal() override { PostMessageW(mWindow, WM_NULL, 0, 0); }
+  void WakeModal() override {
+    if (mWindow) PostMessageW(mWindow, WM_NULL, 0, 0);
+  }
 
   void EndModal() override {
     // Enabled first, so that hiding the dialog hands the activation back to its owner.
     for (HWND window : mDisabled)
       if (IsWindow(window)) EnableWindow(window, TRUE);
     mDisabled.clear();
-    ShowWindow(mWindow, SW_HIDE);
+    if (mWindow) ShowWindow(mWindow, SW_HIDE);
     if (TForm* main = Application->MainForm(); main && main != &mForm && main->Visible())
       SetForegroundWindow(FormWindowOf(*main));
   }
 
   int PopupMenu(TPopupMenu& menu, TPoint screenPos) override {
+    EnsureWindow();
     return ExecPopupMenu(menu, {screenPos.X, screenPos.Y}, mWindow);
   }
 
@@ -210,7 +217,11 @@ class Win32FormPeer final : public backend::FormPeer {
     SetCursor(hidden ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
   }
 
-  HWND Window() const { return mWindow; }
+  HWND Window() const {
+    EnsureWindow();
+    return mWindow;
+  }
+  HWND ExistingWindow() const { return mWindow; }
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -230,6 +241,19 @@ class Win32FormPeer final : public backend::FormPeer {
         std::find(peer->mDisabled.begin(), peer->mDisabled.end(), window) == peer->mDisabled.end())
       peer->mDisabled.push_back(window);
     return TRUE;
+  }
+
+  // Const: the window is how the form shows, not part of its state.
+  void EnsureWindow() const {
+    if (mWindow) return;
+    RegisterFormClass();
+    const WindowStyle style = StyleFor(mForm);
+    mWindow = CreateWindowExW(style.ExStyle, kFormClass, L"", style.Style, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                              Instance(), const_cast<Win32FormPeer*>(this));
+    if (!mWindow) return;
+    const_cast<Win32FormPeer*>(this)->ApplyProperties();
+    for (TControl* control : mForm.Controls()) CreateControlWindow(*control);
   }
 
   void UpdateBrush() { mBackground.reset(CreateSolidBrush(ToColorRef(mForm.Color()))); }
@@ -381,7 +405,7 @@ class Win32FormPeer final : public backend::FormPeer {
   }
 
   TForm& mForm;
-  HWND mWindow = nullptr;
+  mutable HWND mWindow = nullptr;
   BrushHandle mBackground;
   std::string mIconName;
   IconHandle mBigIcon;
@@ -414,6 +438,10 @@ bool RegisterFormClass() {
 }
 
 HWND FormWindowOf(const TForm& form) { return static_cast<Win32FormPeer&>(form.Peer()).Window(); }
+
+HWND ExistingFormWindow(const TForm& form) {
+  return static_cast<Win32FormPeer&>(form.Peer()).ExistingWindow();
+}
 
 }  // namespace forms::win32
 

@@ -21,6 +21,14 @@ struct ImageListDeleter {
 };
 using ImageListHandle = std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, ImageListDeleter>;
 
+constexpr int kImageGap = 4;  // between an entry's picture and its caption
+
+bool RunningOnWine() {
+  static const bool wine =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
 // The image list of the form's definition: each picture from the program's resources, its
 // background colour masked out. A missing picture keeps its place as a fully masked one.
 ImageListHandle BuildImageList(const TImageList& list) {
@@ -100,6 +108,14 @@ int ExecPopupMenu(TPopupMenu& menu, POINT screenPos, HWND owner) {
       static_cast<int>(TrackPopupMenu(popup.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
                                       screenPos.x, screenPos.y, 0, owner, nullptr));
   PostMessageW(owner, WM_NULL, 0, 0);
+  if (RunningOnWine()) {
+    // Wine confines the pointer to a window that covers the whole screen; the pointer grab a
+    // menu takes replaces that confinement, and when the menu closes Wine neither restores nor
+    // drops it: clicks then reach no window at all. Handing the activation to the desktop and
+    // back makes Wine set the confinement up afresh.
+    SetForegroundWindow(GetDesktopWindow());
+    SetForegroundWindow(owner);
+  }
   return chosen > 0 ? chosen - 1 : -1;
 }
 
@@ -111,7 +127,7 @@ bool MenuImageMessage(UINT message, LPARAM lParam) {
   if (message == WM_MEASUREITEM) {
     auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     if (measure->CtlType != ODT_MENU) return false;
-    measure->itemWidth = static_cast<UINT>(width);
+    measure->itemWidth = static_cast<UINT>(width + kImageGap);
     measure->itemHeight = static_cast<UINT>(height);
     return true;
   }
