@@ -10,6 +10,7 @@ E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/prismova-e2e-${E2E_NAME}.XXXXXX")
 chmod 0700 "${E2E_WORK}"
 mkdir -m 0700 "${E2E_WORK}/runtime"
 mkdir -p "${PRISMOVA_ARTEFACTS}"
+rm -f "${PRISMOVA_ARTEFACTS}/${E2E_NAME}-failure.png"
 export DISPLAY=${E2E_DISPLAY}
 export XDG_RUNTIME_DIR=${E2E_WORK}/runtime
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
