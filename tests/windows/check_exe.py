@@ -1,0 +1,213 @@
+"""Checks the built Windows exe from Linux: its manifest, icons, menu bitmaps, version
+information, DLL imports, header flags and size. One line per check, then a count."""
+
+import argparse
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+
+# What Windows itself provides; anything else would have to ship beside the exe.
+SYSTEM_DLLS = {
+    "kernel32.dll",
+    "user32.dll",
+    "gdi32.dll",
+    "comctl32.dll",
+    "advapi32.dll",
+    "shell32.dll",
+    "ole32.dll",
+    "uxtheme.dll",
+    "msvcrt.dll",
+    "ucrtbase.dll",
+}
+ICON_IMAGES = sorted((size, depth) for size in (16, 24, 32, 48) for depth in (8, 32))
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def expect(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"ok   {name}")
+        else:
+            self.failed += 1
+            print(f"FAIL {name}" + (f": {detail}" if detail else ""))
+
+
+def run(*command, binary=False):
+    result = subprocess.run(command, capture_output=True, check=True, timeout=60)
+    return result.stdout if binary else result.stdout.decode("utf-8", "replace")
+
+
+def resources(exe):
+    """(type, name) of every resource, in the order of the exe's resource directory."""
+    listing = run("wrestool", "-l", exe)
+    found = []
+    for line in listing.splitlines():
+        kind = re.search(r"--type=(\S+)", line)
+        name = re.search(r"--name=(\S+)", line)
+        if kind and name:
+            found.append((kind.group(1), name.group(1).strip("'")))
+    return found
+
+
+def icon_images(path):
+    """The (size, bit depth) of each image in an .ico file."""
+    images = []
+    for line in run("icotool", "-l", path).splitlines():
+        width = re.search(r"--width=(\d+)", line)
+        height = re.search(r"--height=(\d+)", line)
+        depth = re.search(r"--bit-depth=(\d+)", line)
+        if width and height and depth and width.group(1) == height.group(1):
+            images.append((int(width.group(1)), int(depth.group(1))))
+    return sorted(images)
+
+
+def icon_data(path):
+    """The images' bytes of an .ico file, in the file's order; headers aside, since the
+    resource compiler rewrites them."""
+    with open(path, "rb") as source:
+        data = source.read()
+    count = struct.unpack_from("<H", data, 4)[0]
+    blobs = []
+    for index in range(count):
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * index + 8)
+        blobs.append(data[offset : offset + size])
+    return blobs
+
+
+def check_manifest(checks, exe):
+    text = run("wrestool", "-x", "--raw", "--type=24", exe)
+    try:
+        root = ElementTree.fromstring(text.strip().encode())
+    except ElementTree.ParseError as error:
+        checks.expect("the manifest is well-formed XML", False, str(error))
+        return
+    identities = root.findall(f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity")
+    wanted = {
+        "type": "win32",
+        "name": "Microsoft.Windows.Common-Controls",
+        "version": "6.0.0.0",
+        "processorArchitecture": "*",
+        "publicKeyToken": "6595b64144ccf1df",
+        "language": "*",
+    }
+    checks.expect(
+        "the manifest depends on common controls 6.0.0.0, any architecture and language",
+        any(identity.attrib == wanted for identity in identities),
+        f"found {[identity.attrib for identity in identities]}",
+    )
+    levels = root.findall(
+        f"{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/"
+        f"{ASM_V3}requestedExecutionLevel"
+    )
+    checks.expect(
+        "the manifest asks for level asInvoker without uiAccess",
+        [level.attrib for level in levels] == [{"level": "asInvoker", "uiAccess": "false"}],
+        f"found {[level.attrib for level in levels]}",
+    )
+    aware = [element.text for element in root.iter() if element.tag.endswith("}dpiAware")]
+    checks.expect("the manifest makes the process DPI-aware", aware == ["true"], f"found {aware}")
+
+
+def check_icons(checks, exe, found, source_dir, work):
+    groups = [name for kind, name in found if kind == "14"]
+    checks.expect(
+        "the first icon group, the one Explorer shows, is the application's",
+        groups[:1] == ["AAA_PRISMOVA"],
+        f"icon groups in order: {groups}",
+    )
+    for group, source in (("AAA_PRISMOVA", "prismova.ico"), ("ABOUT", "about.ico")):
+        extracted = os.path.join(work, f"{group}.ico")
+        with open(extracted, "wb") as out:
+            out.write(run("wrestool", "-x", "--type=14", f"--name={group}", exe, binary=True))
+        images = icon_images(extracted)
+        checks.expect(
+            f"icon {group} holds 16, 24, 32 and 48 px at 8 and 32 bits",
+            images == ICON_IMAGES,
+            f"found {images}",
+        )
+        checks.expect(
+            f"icon {group} carries the images of {source}",
+            icon_data(extracted) == icon_data(os.path.join(source_dir, source)),
+        )
+
+
+def check_bitmaps(checks, exe, found, source_dir):
+    for name in ("MENU-NEXT", "MENU-EXIT", "MENU-ABOUT"):
+        present = ("2", name) in found
+        checks.expect(f"bitmap {name} is there", present)
+        if not present:
+            continue
+        data = run("wrestool", "-x", "--raw", "--type=2", f"--name={name}", exe, binary=True)
+        with open(os.path.join(source_dir, name.lower() + ".bmp"), "rb") as source:
+            # The resource is the file without its 14-byte BITMAPFILEHEADER.
+            checks.expect(f"bitmap {name} is {name.lower()}.bmp", data == source.read()[14:])
+
+
+def check_version(checks, exe):
+    data = run("wrestool", "-x", "--raw", "--type=16", exe, binary=True)
+    for key, value in (
+        ("ProductName", "Kelvador Prismova"),
+        ("CompanyName", "Kelvador & Dravick Ltd."),
+        ("FileVersion", "1.0.0"),
+        ("ProductVersion", "1.0.0"),
+    ):
+        # A VS_VERSIONINFO string: the key, padding to 32 bits, the value, all UTF-16.
+        pattern = re.escape(key.encode("utf-16-le")) + b"\0\0(?:\0\0)?" + re.escape(
+            value.encode("utf-16-le")
+        ) + b"\0\0"
+        checks.expect(f'version information says {key} "{value}"', re.search(pattern, data))
+    checks.expect(
+        "version information has a FileDescription",
+        "FileDescription".encode("utf-16-le") in data,
+    )
+
+
+def check_headers(checks, exe, objdump):
+    headers = run(objdump, "-p", exe)
+    dlls = sorted(name.lower() for name in re.findall(r"DLL Name: (\S+)", headers))
+    foreign = [name for name in dlls if name not in SYSTEM_DLLS and not name.startswith("api-ms-win-")]
+    checks.expect("the exe imports only system DLLs", dlls and not foreign, f"imports {dlls}")
+    print(f"     imports: {' '.join(dlls)}")
+    checks.expect(
+        "the exe is a GUI program (no console window)",
+        re.search(r"Subsystem\s+0+2\s", headers),
+    )
+    for flag in ("DYNAMIC_BASE", "NX_COMPAT", "HIGH_ENTROPY_VA"):
+        checks.expect(f"the header asks for {flag}", re.search(rf"^\s+{flag}$", headers, re.M))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--resources", required=True, help="resources/windows of the source tree")
+    options = parser.parse_args()
+
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as work:
+        found = resources(options.exe)
+        check_manifest(checks, options.exe)
+        check_icons(checks, options.exe, found, options.resources, work)
+        check_bitmaps(checks, options.exe, found, options.resources)
+        check_version(checks, options.exe)
+        check_headers(checks, options.exe, options.objdump)
+    size = os.path.getsize(options.exe)
+    print(f"     size: {size} bytes")
+    checks.expect("the exe is under 1 MiB", size < 1024 * 1024, f"{size} bytes")
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 0 if checks.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
