@@ -271,6 +271,13 @@ class Test:
             self.check(f'the label "{label}" is drawn in its own colour, {NAMES[color]}',
                        client.count(color) > 20, f"{client.count(color)} pixels of it")
 
+        # Modal: the test window behind the dialog takes no click.
+        s.xdotool("mousemove", "40", "40", "click", "1")
+        time.sleep(0.5)
+        self.check("a click beside the modal dialog changes nothing",
+                   s.screen.pixel(40, 40) == BLUE and self.about_window() is not None,
+                   f"pixel {s.screen.pixel(40, 40)}")
+
         bx, by, bw, bh = CLOSE_BUTTON
         s.xdotool("mousemove", str(left + round((bx + bw / 2) * scale)),
                   str(top + round((by + bh / 2) * scale)), "click", "1")
@@ -336,13 +343,14 @@ class Test:
             s.xdotool("key", key)
             self.dialog_closed(BLACK, f"{key} on the focused Close button")
 
-        s.xdotool("key", "shift+F10")
-        wait_for(lambda: s.screen.pixel(10, 10) != BLACK, 5, "menu after Shift+F10")
-        self.check("Shift+F10 opens the menu at the window's corner", True)
-        s.xdotool("key", "Escape")
-        self.wait_screen(BLACK, "black screen after Escape closed the menu")
-        self.check("Escape closes the menu and leaves the program running",
-                   s.program.poll() is None)
+        for key in ("shift+F10", "Menu"):
+            s.xdotool("key", key)
+            wait_for(lambda: s.screen.pixel(10, 10) != BLACK, 5, f"menu after {key}")
+            self.check(f"{key} opens the menu at the window's corner", True)
+            s.xdotool("key", "Escape")
+            self.wait_screen(BLACK, "black screen after Escape closed the menu")
+            self.check("Escape closes the menu and leaves the program running",
+                       s.program.poll() is None)
 
         s.xdotool("key", "Escape")
         try:
