@@ -70,8 +70,9 @@ void KillChildren() {
   gChildren.clear();
 }
 
+// Interrupted: every child is asked to end, so the X servers still remove their lock files.
 void OnSignal(int signal) {
-  for (pid_t pid : gChildren) kill(pid, SIGKILL);
+  for (pid_t pid : gChildren) kill(pid, SIGTERM);
   _exit(128 + signal);
 }
 
@@ -757,6 +758,15 @@ int Run(int argc, char** argv) {
   char dirTemplate[] = "/tmp/prismova-bench.XXXXXX";
   if (!mkdtemp(dirTemplate)) Fail("cannot make a temporary folder");
   const std::string dir = dirTemplate;
+  // Removed on every way out but one: the logs of failed client runs are kept.
+  struct TemporaryFolder {
+    const std::string& path;
+    bool keep = false;
+    ~TemporaryFolder() {
+      std::error_code error;
+      if (!keep) std::filesystem::remove_all(path, error);
+    }
+  } folder{dir};
   std::filesystem::create_directories(dir + "/home");
   std::filesystem::create_directories(dir + "/runtime");
   chmod((dir + "/runtime").c_str(), 0700);
@@ -821,13 +831,12 @@ int Run(int argc, char** argv) {
   }
 
   PrintTable(o, clients, results, loadBefore, LoadAverage());
+  servers.clear();
   if (failures > 0) {
     std::printf("\n%d client runs failed; logs kept in %s\n", failures, dir.c_str());
-    servers.clear();
+    folder.keep = true;
     return 1;
   }
-  servers.clear();
-  std::filesystem::remove_all(dir);
   return 0;
 }
 
