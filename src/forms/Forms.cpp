@@ -9,11 +9,10 @@
 
 namespace forms {
 
-namespace {
-TApplication gApplication;
-}
-
-TApplication* Application = &gApplication;
+// Never destroyed: Run() frees the forms and the window system in order. A static object would
+// be torn down by exit handlers too, after Qt's own globals, when the toolkit ends the process
+// itself (a lost display connection, say).
+TApplication* Application = new TApplication;
 
 // ---- TForm ---------------------------------------------------------------------------------
 

@@ -177,6 +177,9 @@ class QtFormPeer final : public backend::FormPeer {
   }
 
   void BeginModal() override {
+    // A modal window cancels whatever menu is open, as a modal presentation does on Windows;
+    // the menu's own loop returns with no choice once the dialog is closed.
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     mWidget->setWindowModality(Qt::ApplicationModal);
     if (TForm* main = Application->MainForm(); main && main != &mForm) {
       mWidget->winId();

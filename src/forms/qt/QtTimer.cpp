@@ -15,7 +15,8 @@ class QtTimerPeer final : public QObject, public backend::TimerPeer {
   explicit QtTimerPeer(TTimer& timer) : mTimer(timer) {}
 
   bool Start(unsigned interval) override {
-    mId = startTimer(static_cast<int>(interval));
+    // Precise: a coarse timer may fire a few percent early, and the About dialog's second counts.
+    mId = startTimer(static_cast<int>(interval), Qt::PreciseTimer);
     return mId != 0;
   }
 
