@@ -46,6 +46,7 @@ void TControl::SetFocus() { mPeer->SetFocus(); }
 bool TControl::Focused() const { return mPeer->Focused(); }
 
 void TControl::Refresh() {
+  if (mParent->Loading()) return;
   AdjustSize();
   mPeer->ApplyProperties();
 }

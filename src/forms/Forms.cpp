@@ -27,12 +27,13 @@ TForm::~TForm() {
 
 void TForm::SetCaption(std::string caption) {
   mCaption = std::move(caption);
-  mPeer->ApplyProperties();
+  if (!mLoading) mPeer->ApplyProperties();
 }
 
 void TForm::SetColor(TColor color) {
   if (color == mColor) return;
   mColor = color;
+  if (mLoading) return;
   mPeer->ApplyColor();
   for (TControl* control : mControls)
     if (control->ParentColor()) control->Refresh();
@@ -40,6 +41,7 @@ void TForm::SetColor(TColor color) {
 
 void TForm::SetFont(const TFontDef& font) {
   mFont = font;
+  if (mLoading) return;
   mPeer->ApplyProperties();
   for (TControl* control : mControls)
     if (control->ParentFont()) control->Refresh();
@@ -65,7 +67,12 @@ void TForm::EndLoad(int designPixelsPerInch, int designTextHeight) {
       control->SetBounds(mScaling.Apply(control->Bounds()));
     }
   }
-  SetFont(font);
+  mFont = font;
+  // Everything the definition set reaches the window system once, now that it is complete.
+  mLoading = false;
+  mPeer->ApplyProperties();
+  mPeer->ApplyColor();
+  for (TControl* control : mControls) control->Refresh();
 }
 
 void TForm::AfterConstruction() {

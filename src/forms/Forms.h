@@ -71,7 +71,9 @@ class TForm : public TComponent {
   // Runs OnCreate once construction has finished (the application's CreateForm calls it).
   void AfterConstruction();
 
-  // Fixes the design metrics once the definition is loaded and scales to this screen.
+  // While a definition loads, property changes are only recorded. EndLoad scales the whole to
+  // this screen and hands it to the window system in one go.
+  bool Loading() const { return mLoading; }
   void EndLoad(int designPixelsPerInch, int designTextHeight);
   const Scaling& LoadScaling() const { return mScaling; }
 
@@ -97,6 +99,7 @@ class TForm : public TComponent {
   bool mModal = false;
   bool mPlaced = false;
   bool mPointerHidden = false;
+  bool mLoading = true;
   Scaling mScaling;
   std::vector<TControl*> mControls;
   std::unique_ptr<backend::FormPeer> mPeer;
