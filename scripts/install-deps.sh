@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev clang-format
+  cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev clang-format
   # run: Wayland sessions get the native Qt platform plugin
   qt6-wayland
   # end-to-end tests and benchmark: X server, window manager, input, screen reads

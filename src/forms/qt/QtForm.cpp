@@ -1,4 +1,5 @@
 // A form on Qt: a top-level QWidget whose events feed the neutral TForm.
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -13,6 +14,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <bit>
 #include <functional>
 
 #include "QtCommon.h"
@@ -24,6 +28,38 @@
 namespace forms::qt {
 
 namespace {
+
+// The X server fills a window with its background pixel wherever the toolkit has not painted.
+// At a fractional scale factor Qt's backing store can fall a device pixel short of a full-screen
+// window's edge; with the form's colour as background that pixel shows the colour too.
+void SetNativeBackground(QWidget* widget, QColor color) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !widget->testAttribute(Qt::WA_WState_Created)) return;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+  for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
+       xcb_depth_next(&depth)) {
+    for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+         xcb_visualtype_next(&visual)) {
+      if (visual.data->visual_id != screen->root_visual) continue;
+      const auto channel = [](quint32 mask, int value) -> quint32 {
+        if (mask == 0) return 0;
+        const int shift = std::countr_zero(mask);
+        const quint32 top = mask >> shift;
+        return (static_cast<quint32>(value) * top / 255u) << shift;
+      };
+      const quint32 pixel = channel(visual.data->red_mask, color.red()) |
+                            channel(visual.data->green_mask, color.green()) |
+                            channel(visual.data->blue_mask, color.blue());
+      const auto window = static_cast<xcb_window_t>(widget->winId());
+      xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXEL, &pixel);
+      xcb_clear_area(connection, 0, window, 0, 0, 0, 0);
+      xcb_flush(connection);
+      return;
+    }
+  }
+}
 
 class FormWidget final : public QWidget {
  public:
@@ -132,7 +168,10 @@ class QtFormPeer final : public backend::FormPeer {
       mWidget->resize(mForm.ClientWidth, mForm.ClientHeight);
   }
 
-  void ApplyColor() override { mWidget->update(); }
+  void ApplyColor() override {
+    SetNativeBackground(mWidget, ToQColor(mForm.Color()));
+    mWidget->update();
+  }
 
   void Show() override {
     ApplyProperties();
@@ -142,6 +181,8 @@ class QtFormPeer final : public backend::FormPeer {
       QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
       if (!screen) screen = QGuiApplication::primaryScreen();
       mWidget->setGeometry(screen->geometry());
+      mWidget->winId();
+      SetNativeBackground(mWidget, ToQColor(mForm.Color()));
       mWidget->showFullScreen();
     } else if (mForm.WindowState == wsMaximized) {
       mWidget->showMaximized();
