@@ -33,9 +33,12 @@ namespace {
 // At a fractional scale factor Qt's backing store can fall a device pixel short of a full-screen
 // window's edge; with the form's colour as background that pixel shows the colour too.
 void SetNativeBackground(QWidget* widget, QColor color) {
+  // Only the xcb platform draws through an X server; others may still answer as X11 ones.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11 || !widget->testAttribute(Qt::WA_WState_Created)) return;
   xcb_connection_t* connection = x11->connection();
+  if (!connection || xcb_connection_has_error(connection)) return;
   const xcb_setup_t* setup = xcb_get_setup(connection);
   const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
   for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
