@@ -6,6 +6,12 @@
 #include <QPalette>
 #include <QScreen>
 
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -44,6 +50,17 @@ bool DisplayNamed() {
   return false;
 }
 
+// SIGTERM and SIGINT end the program the way closing its window does, so the forms are freed and
+// the display connection is closed; the handler only wakes the message loop through a pipe.
+int gSignalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gCaughtSignal = 0;
+
+void OnTerminationSignal(int signal) {
+  gCaughtSignal = signal;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+}
+
 class QtApplicationPeer final : public backend::ApplicationPeer {
  public:
   void Initialize() override {
@@ -61,6 +78,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
       const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
       mOwned = std::make_unique<QApplication>(argc, argv);
       qInstallMessageHandler(previous);
+      CatchTerminationSignals();
     }
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Prismova"));
@@ -124,9 +142,36 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
             static_cast<std::uint8_t>(color.blue())};
   }
 
-  void Shutdown() override { mOwned.reset(); }
+  // Once everything is released, a caught signal takes its default course, so whoever sent it
+  // sees the program ended by it.
+  void Shutdown() override {
+    mSignalNotifier.reset();
+    mOwned.reset();
+    if (const int signal = gCaughtSignal) {
+      std::signal(signal, SIG_DFL);
+      std::raise(signal);
+    }
+  }
 
  private:
+  void CatchTerminationSignals() {
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    mSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(mSignalNotifier.get(), &QSocketNotifier::activated, [] {
+      char bytes[16];
+      while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      Application->Terminate();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+  }
+
+  std::unique_ptr<QSocketNotifier> mSignalNotifier;
   std::unique_ptr<QApplication> mOwned;  // none when a test harness brought its own
   bool mLooping = false;
 };
