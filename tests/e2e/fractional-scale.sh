@@ -11,10 +11,7 @@ for scale in 1.25 1.5 1.75; do
   export QT_SCALE_FACTOR=${scale}
   start_prismova_blue
   xp screen-is 0 0 255 || die "at scale ${scale} the screen is not all blue at start"
-  xp wait-window About 5000 >/dev/null || die "at scale ${scale} the About dialog did not appear"
-  wait_until 5 focus_is About || die "at scale ${scale} the About dialog does not have the focus"
-  xp key Return
-  wait_until 5 no_window About || die "at scale ${scale} Enter did not close the About dialog"
+  close_startup_dialog "at scale ${scale}: "
   # Far apart, so that no two clicks make a double click.
   for step in "7 5 255 0 0" "900 700 255 255 0" "300 500 0 128 0"; do
     read -r x y r g b <<<"${step}"

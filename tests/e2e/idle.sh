@@ -22,10 +22,7 @@ wakeups() {
 
 start_x
 start_prismova_blue
-xp wait-window About 5000 >/dev/null || die "the About dialog did not appear"
-wait_until 5 focus_is About || die "the About dialog does not have the focus"
-xp key Return
-wait_until 5 no_window About || die "Enter did not close the About dialog"
+close_startup_dialog
 sleep 1
 
 ticks_before=$(cpu_ticks "${PRISMOVA_PID}")

@@ -9,10 +9,7 @@ cursor_visible() { ! xp cursor-blank >/dev/null; }
 
 start_x
 start_prismova_blue
-xp wait-window About 5000 >/dev/null || die "the About dialog did not appear"
-wait_until 5 focus_is About || die "the About dialog does not have the focus"
-xp key Return
-wait_until 5 no_window About || die "Enter did not close the About dialog"
+close_startup_dialog
 
 xp move 400 400
 wait_until 5 cursor_visible || die "the pointer is hidden before any click"

@@ -134,6 +134,14 @@ start_prismova_blue() {
 
 focus_is() { [ "$(xp focused)" = "$1" ]; }
 
+# Waits for the start-up About dialog and closes it with Enter on its focused Close button.
+close_startup_dialog() {
+  xp wait-window About 5000 >/dev/null || die "${1:-}the About dialog did not appear"
+  wait_until 5 focus_is About || die "${1:-}the About dialog does not have the focus"
+  xp key Return
+  wait_until 5 no_window About || die "${1:-}Enter did not close the About dialog"
+}
+
 # window_field INFO KEY: one value from the probe's window-info output.
 window_field() { sed -n "s/^$2=//p" <<<"$1"; }
 
