@@ -9,7 +9,7 @@ status=0
 run() {
   local preset=$1
   echo "=== ${preset} ==="
-  cmake --preset "${preset}" >/dev/null &&
+  cmake --preset "${preset}" -DPRISMOVA_TESTS=ON >/dev/null &&
     cmake --build --preset "${preset}" &&
     ctest --preset "${preset}" || status=1
 }
