@@ -15,8 +15,8 @@ PACKAGES=(
   librsvg2-bin icoutils
   # packaging checks
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
-  # Windows build and its tests under Wine
-  g++-mingw-w64-x86-64 python3-pefile
+  # Windows build, and its tests under Wine (driven from python3)
+  g++-mingw-w64-x86-64 python3
 )
 # Wine comes without its recommends: no 32-bit parts are needed.
 WINE_PACKAGES=(wine wine64 fonts-wine)
