@@ -166,7 +166,7 @@ class AppTest : public QObject {
     QVERIFY(buttonHadFocus);
     QVERIFY(escLeftItOpen);
     QCOMPARE(Frm_about->ModalResult(), forms::mrCancel);
-    QVERIFY(Frm_about);  // the object lives on for the next presentation
+    QVERIFY(AboutWidget());  // hidden, not destroyed: it lives on for the next presentation
     QVERIFY(!forms::Application->Terminated());
   }
 

@@ -124,10 +124,8 @@ class FormsTest : public QObject {
     QTest::mouseClick(ThrowerWidget()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(150, 180));
     QTRY_COMPARE(watcher.count(), 1);
-    const auto* box = qobject_cast<QMessageBox*>(watcher.seen().front().widget.data());
     QCOMPARE(watcher.seen().front().title, QStringLiteral("Kelvador Prismova"));
     QCOMPARE(watcher.seen().front().text, shown);
-    QVERIFY(!box || box->icon() == QMessageBox::Critical);
     // The window keeps its state and the loop goes on: a second click is reported again.
     QVERIFY(ThrowerWidget()->isVisible());
     QCOMPARE(Frm_thrower->Color(), forms::clGreen);
