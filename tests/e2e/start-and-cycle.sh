@@ -11,8 +11,12 @@ start_prismova
 blue=$(xp wait-screen 0 0 255 10000) || die "the screen did not turn wholly blue"
 shown=$(xp wait-window About 5000) || die "the About dialog did not appear"
 log "first blue screen $((blue - started)) ms after start; About dialog $((shown - blue)) ms later"
-((shown - blue >= 800 && shown - blue <= 3000)) ||
-  die "the About dialog appeared $((shown - blue)) ms after the blue screen, not 0.8 to 3 s"
+# The countdown starts as the test window is created, before it is shown: no sooner than 0.8 s
+# after the program started, and no later than 3 s after its blue screen.
+((shown - started >= 800)) ||
+  die "the About dialog appeared $((shown - started)) ms after start, sooner than 0.8 s"
+((shown - blue <= 3000)) ||
+  die "the About dialog appeared $((shown - blue)) ms after the blue screen, later than 3 s"
 
 main=$(xp find-window "Kelvador Prismova") || die "no window is titled \"Kelvador Prismova\""
 info=$(xp window-info "${main}")

@@ -220,10 +220,11 @@ class Test:
         return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
                 value("Height"))
 
-    def wait_dialog(self, behind, since, what):
+    def wait_dialog(self, behind, since, what, soonest=0.8):
         appeared = wait_for(lambda: self.centre() != behind, 5, what, interval=0.005)
         delay = appeared - since
-        self.check(f"{what} after {delay:.2f} s, between 0.8 s and 3 s", 0.8 <= delay <= 3.0)
+        self.check(f"{what} after {delay:.2f} s, between {soonest} s and 3 s",
+                   soonest <= delay <= 3.0)
         wait_for(self.about_window, 5, "About window on the X server")
         return self.about_window()
 
@@ -244,7 +245,9 @@ class Test:
         self.check("the whole screen is blue, every pixel", True)
         self.screenshot("windows-start.png")
 
-        window = self.wait_dialog(BLUE, shown, "the About dialog appears")
+        # The countdown starts as the test window is created, before Wine has shown it: measured
+        # from the blue screen the dialog comes a little under a second later.
+        window = self.wait_dialog(BLUE, shown, "the About dialog appears", soonest=0.6)
         time.sleep(0.3)  # let it finish painting before the screenshot
         self.screenshot("windows-about.png")
         left, top, width, height = self.client_geometry(window)
