@@ -3,7 +3,8 @@
 // match the counter, the counter must match a model of what should have advanced it, at most one
 // dialog may be up, and the program must still be answering. The exit keys come last.
 //
-// PRISMOVA_STORM_STEPS sets the length (default 3000; the nightly run uses 100000),
+// PRISMOVA_STORM_STEPS sets the length (default 3000; the nightly run uses 100000, about seven
+// minutes, so it also raises QtTest's watchdog: QTEST_FUNCTION_TIMEOUT=3600000),
 // PRISMOVA_STORM_SEED replays a failing run.
 #include <QMenu>
 #include <QPushButton>
