@@ -28,7 +28,7 @@ fi
 field() { dpkg-deb --field "${deb}" "$1"; }
 [ "$(field Package)" = prismova ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "${version}" ] || fail "Version: $(field Version)"
-[ "$(field Maintainer)" = "Kelvador & Dravick Ltd. <packages@kelvador.example.com>" ] ||
+[ "$(field Maintainer)" = "Kelvador & Dravick Ltd. <packages@kdltd.example.com>" ] ||
   fail "Maintainer: $(field Maintainer)"
 # Computed by dpkg-shlibdeps from the libraries the binary links.
 depends=$(field Depends | sed 's/ *([^)]*)//g; s/, */\n/g')
