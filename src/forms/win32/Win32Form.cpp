@@ -163,6 +163,9 @@ class Win32FormPeer final : public backend::FormPeer {
 
   void BeginModal() override {
     EnsureWindow();
+    // A modal window cancels whatever menu is open; the menu's own loop returns with no choice
+    // once the dialog is closed.
+    EndMenu();
     // Owned by the main form, the dialog stays above it and shares its task bar button.
     HWND owner = nullptr;
     if (TForm* main = Application->MainForm(); main && main != &mForm) {
