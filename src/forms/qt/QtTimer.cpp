@@ -15,7 +15,7 @@ class QtTimerPeer final : public QObject, public backend::TimerPeer {
   explicit QtTimerPeer(TTimer& timer) : mTimer(timer) {}
 
   bool Start(unsigned interval) override {
-    // Precise: a coarse timer may fire a few percent early, and the About dialog's second counts.
+    // Precise: a window-message timer never fires early, and a coarse Qt timer may, by 5%.
     mId = startTimer(static_cast<int>(interval), Qt::PreciseTimer);
     return mId != 0;
   }
