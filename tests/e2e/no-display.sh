@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Without a display the program refuses to start with one clear line, fast, and without a core.
-# This test's display is never started: it stands for a display that does not exist.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
-missing=${DISPLAY}
-[ ! -e "/tmp/.X11-unix/X${missing#:}" ] || die "display ${missing} exists on this machine"
+# A display number that no server on this machine holds.
+for number in $(seq 90 199); do
+  [ -e "/tmp/.X11-unix/X${number}" ] || [ -e "/tmp/.X${number}-lock" ] || break
+done
+missing=:${number}
 
 cases=(
   "no display named|env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"

@@ -1,17 +1,18 @@
 # shellcheck shell=bash
 # Sourced by every end-to-end script: a private Xvfb with openbox, the program under test, and
 # helpers that wait with a timeout, never for ever. Everything started here is stopped on exit.
-# The environment comes from CTest: E2E_DISPLAY, PRISMOVA, XPROBE, PRISMOVA_ARTEFACTS.
+# The environment comes from CTest: PRISMOVA, XPROBE, PRISMOVA_ARTEFACTS. Each session's X server
+# picks a free display number itself, so any number of sessions can run side by side.
 set -euo pipefail
 
-: "${E2E_DISPLAY:?}" "${PRISMOVA:?}" "${XPROBE:?}" "${PRISMOVA_ARTEFACTS:?}"
+: "${PRISMOVA:?}" "${XPROBE:?}" "${PRISMOVA_ARTEFACTS:?}"
 E2E_NAME=$(basename "$0" .sh)
 E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/prismova-e2e-${E2E_NAME}.XXXXXX")
 chmod 0700 "${E2E_WORK}"
 mkdir -m 0700 "${E2E_WORK}/runtime"
 mkdir -p "${PRISMOVA_ARTEFACTS}"
 rm -f "${PRISMOVA_ARTEFACTS}/${E2E_NAME}-failure.png"
-export DISPLAY=${E2E_DISPLAY}
+unset DISPLAY
 export XDG_RUNTIME_DIR=${E2E_WORK}/runtime
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # A crash shows in the exit status; it leaves no core file in the build tree.
@@ -90,7 +91,8 @@ cleanup() {
   wait 2>/dev/null
   # An Xvfb that was killed, as the display-lost test does, leaves its lock and socket behind.
   local lock=/tmp/.X${DISPLAY#:}-lock
-  if [ -n "${XVFB_PID}" ] && [ "$(tr -d ' ' <"${lock}" 2>/dev/null)" = "${XVFB_PID}" ]; then
+  if [ -n "${XVFB_PID}" ] && [ -n "${DISPLAY:-}" ] &&
+    [ "$(tr -d ' ' <"${lock}" 2>/dev/null)" = "${XVFB_PID}" ]; then
     rm -f "${lock}" "/tmp/.X11-unix/X${DISPLAY#:}"
   fi
   rm -rf "${E2E_WORK}"
@@ -100,16 +102,15 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
+# Xvfb chooses a free display number and writes it to the file once it accepts clients.
 start_x() {
-  local lock=/tmp/.X${DISPLAY#:}-lock
-  if [ -e "${lock}" ] && kill -0 "$(tr -d ' ' <"${lock}")" 2>/dev/null; then
-    die "display ${DISPLAY} is already in use"
-  fi
-  Xvfb "${DISPLAY}" -noreset -nolisten tcp -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" \
-    >"${E2E_WORK}/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" \
+    3>"${E2E_WORK}/display" >"${E2E_WORK}/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  wait_until 10 xp pixel 0 0 || die "Xvfb did not start on ${DISPLAY}"
-  running "${XVFB_PID}" || die "Xvfb did not start on ${DISPLAY}: $(cat "${E2E_WORK}/xvfb.log")"
+  wait_until 10 test -s "${E2E_WORK}/display" ||
+    die "Xvfb did not start: $(cat "${E2E_WORK}/xvfb.log")"
+  export DISPLAY=:$(head -n 1 "${E2E_WORK}/display")
+  wait_until 10 xp pixel 0 0 || die "Xvfb did not answer on ${DISPLAY}"
   openbox --sm-disable >"${E2E_WORK}/openbox.log" 2>&1 &
   WM_PID=$!
   wait_until 10 wm_running || die "openbox did not take the screen"
