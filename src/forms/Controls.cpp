@@ -46,22 +46,14 @@ void TControl::SetFocus() { mPeer->SetFocus(); }
 bool TControl::Focused() const { return mPeer->Focused(); }
 
 void TControl::Refresh() {
-  if (mParent->Loading()) return;
+  if (!mParent->Realized()) return;
   AdjustSize();
   mPeer->ApplyProperties();
 }
 
 TLabel::TLabel(TForm* AOwner) : TControl(AOwner, ControlKind::Label) {}
 
-void TLabel::AdjustSize() {
-  if (!AutoSize) return;
-  const TSize extent = Peer().TextExtent();
-  TBounds bounds = Bounds();
-  if (extent.Width == bounds.Width && extent.Height == bounds.Height) return;
-  bounds.Width = extent.Width;
-  bounds.Height = extent.Height;
-  SetBounds(bounds);
-}
+void TLabel::AdjustSize() { SetSize(Peer().TextExtent()); }
 
 TBevel::TBevel(TForm* AOwner) : TControl(AOwner, ControlKind::Bevel) {}
 
@@ -70,7 +62,6 @@ TBitBtn::TBitBtn(TForm* AOwner) : TControl(AOwner, ControlKind::Button) {}
 void TBitBtn::Click() {
   Application->Dispatch(this, [this] {
     if (OnClick) OnClick(this);
-    if (ModalResult != mrNone) Parent()->SetModalResult(ModalResult);
   });
 }
 

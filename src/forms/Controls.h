@@ -42,17 +42,24 @@ class TControl : public TComponent {
   void SetFocus();
   bool Focused() const;
 
-  // Pushes every property to the window system again, after the form's font or colour changed.
+  // Pushes every property to the window system again, once the form is realized.
   void Refresh();
   backend::ControlPeer& Peer() const { return *mPeer; }
 
  protected:
   virtual void AdjustSize() {}
+  void SetSize(TSize size) {
+    mBounds.Width = size.Width;
+    mBounds.Height = size.Height;
+  }
 
  private:
+  friend class TForm;
   ControlKind mKind;
   TForm* mParent;
   TBounds mBounds;
+  TBounds mDesignBounds;  // as the definition gives them, before scaling
+  int mDesignFontHeight = 0;
   std::string mCaption;
   TFontDef mFont;
   bool mParentFont = true;
@@ -61,21 +68,17 @@ class TControl : public TComponent {
   std::unique_ptr<backend::ControlPeer> mPeer;
 };
 
+// A label sizes itself to its text and draws it straight onto its form's face.
 class TLabel : public TControl {
  public:
   explicit TLabel(TForm* AOwner);
-  // A label sizes itself to its text while AutoSize is set.
-  bool AutoSize = true;
-  // With the system's visual styles active a label draws straight onto its parent's face;
-  // otherwise it fills its bounds with its own colour first.
-  bool Transparent = true;
 
  protected:
   void AdjustSize() override;
 };
 
-enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
-enum TBevelStyle { bsLowered, bsRaised };
+enum TBevelShape { bsBox };
+enum TBevelStyle { bsLowered };
 
 class TBevel : public TControl {
  public:
@@ -89,10 +92,7 @@ class TBitBtn : public TControl {
  public:
   explicit TBitBtn(TForm* AOwner);
   bool CanFocus() const override { return true; }
-  bool Default = false;
-  bool Cancel = false;
   bool DoubleBuffered = false;
-  TModalResult ModalResult = mrNone;
   TNotifyEvent OnClick;
   void Click();  // raises OnClick through the application's dispatch
 };

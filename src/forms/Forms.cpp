@@ -27,9 +27,10 @@ TForm::~TForm() {
 
 void TForm::SetCaption(std::string caption) {
   mCaption = std::move(caption);
-  if (!mLoading) mPeer->ApplyProperties();
+  if (mRealized) mPeer->ApplyProperties();
 }
 
+// The colour is the one property a full-screen form shows before it is realized.
 void TForm::SetColor(TColor color) {
   if (color == mColor) return;
   mColor = color;
@@ -42,36 +43,55 @@ void TForm::SetColor(TColor color) {
 void TForm::SetFont(const TFontDef& font) {
   mFont = font;
   if (mLoading) return;
+  mDesign.Font = font;
+  if (!mRealized) return;
   mPeer->ApplyProperties();
   for (TControl* control : mControls)
     if (control->ParentFont()) control->Refresh();
 }
 
 void TForm::EndLoad(int designPixelsPerInch, int designTextHeight) {
-  backend::ApplicationPeer& app = Application->Peer();
-  mScaling = ComputeScaling(mFont, designPixelsPerInch, designTextHeight, app.ScreenPixelsPerInch(),
-                            [&app](const TFontDef& font) { return app.TextHeight(font); });
-  TFontDef font = mFont;
-  font.Height = mScaling.FontHeight;
-  if (mScaling.Scales()) {
-    Left = mScaling.Apply(Left);
-    Top = mScaling.Apply(Top);
-    ClientWidth = mScaling.Apply(ClientWidth);
-    ClientHeight = mScaling.Apply(ClientHeight);
-    for (TControl* control : mControls) {
-      if (!control->ParentFont()) {
-        TFontDef own = control->Font();
-        own.Height = mScaling.Apply(own.Height);
-        control->SetFont(own);
-      }
-      control->SetBounds(mScaling.Apply(control->Bounds()));
-    }
+  mDesign = {designPixelsPerInch, designTextHeight, Left, Top, ClientWidth, ClientHeight, mFont};
+  for (TControl* control : mControls) {
+    control->mDesignBounds = control->mBounds;
+    control->mDesignFontHeight = control->mFont.Height;
   }
-  mFont = font;
-  // Everything the definition set reaches the window system once, now that it is complete.
   mLoading = false;
+}
+
+void TForm::Realize() {
+  if (mRealized || mLoading) return;
+  ApplyScaling(mPeer->PixelsPerInch());
+  // Everything the definition set reaches the window system once, now that it is complete.
+  mRealized = true;
+  mPeer->Realize();
   mPeer->ApplyProperties();
   mPeer->ApplyColor();
+  for (TControl* control : mControls) control->Refresh();
+}
+
+// The design scaled to a screen: always from the definition's own values, so scaling again for
+// another resolution accumulates no rounding.
+void TForm::ApplyScaling(int pixelsPerInch) {
+  backend::ApplicationPeer& app = Application->Peer();
+  mScaling = ComputeScaling(mDesign.Font, mDesign.PixelsPerInch, mDesign.TextHeight, pixelsPerInch,
+                            [&app](const TFontDef& font) { return app.TextHeight(font); });
+  Left = mScaling.Apply(mDesign.Left);
+  Top = mScaling.Apply(mDesign.Top);
+  ClientWidth = mScaling.Apply(mDesign.ClientWidth);
+  ClientHeight = mScaling.Apply(mDesign.ClientHeight);
+  mFont = mDesign.Font;
+  mFont.Height = mScaling.FontHeight;
+  for (TControl* control : mControls) {
+    control->mBounds = mScaling.Apply(control->mDesignBounds);
+    control->mFont.Height = mScaling.Apply(control->mDesignFontHeight);
+  }
+}
+
+void TForm::DoPixelsPerInchChanged(int pixelsPerInch) {
+  if (!mRealized) return;
+  ApplyScaling(pixelsPerInch);
+  mPeer->ApplyProperties();
   for (TControl* control : mControls) control->Refresh();
 }
 
@@ -81,9 +101,60 @@ void TForm::AfterConstruction() {
   });
 }
 
+TFormKind TForm::Kind() const {
+  if (WindowState == wsMaximized) return TFormKind::FullScreen;
+  if ((BorderIcons & (biMinimize | biMaximize)) == 0) return TFormKind::Dialog;
+  return TFormKind::Window;
+}
+
 bool TForm::Visible() const { return mPeer->Visible(); }
 
-void TForm::Show() { mPeer->Show(); }
+void TForm::Show() {
+  if (Kind() == TFormKind::FullScreen) {
+    CoverMonitor(Application->Peer().Monitors());
+    return;
+  }
+  Realize();
+  mPeer->Show();
+}
+
+// A full-screen form covers the monitor that holds the pointer. Where the platform does not tell
+// the pointer's place, it names no monitor and the platform puts the form where it puts a new
+// window, with the focus.
+void TForm::CoverMonitor(const std::vector<backend::Monitor>& monitors) {
+  mCovered.reset();
+  const std::optional<TPoint> pointer = Application->Peer().PointerPosition();
+  if (pointer && !monitors.empty()) {
+    auto chosen = std::find_if(monitors.begin(), monitors.end(), [&](const backend::Monitor& m) {
+      return m.Bounds.Contains(*pointer);
+    });
+    if (chosen == monitors.end())
+      chosen = std::find_if(monitors.begin(), monitors.end(),
+                            [](const backend::Monitor& m) { return m.Primary; });
+    mCovered = chosen == monitors.end() ? monitors.front() : *chosen;
+  }
+  mPeer->ShowFullScreen(mCovered ? &*mCovered : nullptr);
+}
+
+// A full-screen form keeps covering its monitor whatever its size becomes, and covers another
+// once it is gone; any other form is kept on the screen.
+void TForm::DoMonitorsChanged(const std::vector<backend::Monitor>& monitors) {
+  if (!Visible()) return;
+  if (Kind() != TFormKind::FullScreen) {
+    KeepOnScreen(monitors);
+    return;
+  }
+  if (!mCovered) return;  // placed by the platform, which follows its outputs itself
+  const auto same =
+      std::find_if(monitors.begin(), monitors.end(),
+                   [this](const backend::Monitor& m) { return m.Name == mCovered->Name; });
+  if (same == monitors.end()) {
+    CoverMonitor(monitors);
+  } else if (same->Bounds != mCovered->Bounds) {
+    mCovered = *same;
+    mPeer->ShowFullScreen(&*mCovered);
+  }
+}
 
 void TForm::Hide() { mPeer->Hide(); }
 
@@ -101,38 +172,82 @@ void TForm::SetModalResult(TModalResult result) {
   if (mModal && result != mrNone) mPeer->WakeModal();
 }
 
+// Shown modally, a form is owned by the main form: it stays above it and comes up on its
+// monitor; when it closes, the main form has the keyboard again. Whatever menu was open closes.
 TModalResult TForm::ShowModal() {
   if (mModal || Visible()) throw EInvalidOperation("Cannot make a visible window modal");
   mModal = true;
   mModalResult = mrNone;
+  TForm* const main = Application->MainForm();
+  TForm* const owner = main != this ? main : nullptr;
   struct ModalScope {
     TForm& form;
+    TForm* owner;
     ~ModalScope() {
       form.mPeer->EndModal();
       form.mModal = false;
+      if (owner && owner->Visible()) owner->Peer().Activate();
     }
   };
   Application->Dispatch(this, [this] {
     if (OnShow) OnShow(this);
   });
-  PlaceOnFirstShow();
-  ModalScope scope{*this};
-  mPeer->BeginModal();
+  Realize();
+  Application->Peer().CloseMenus();
+  PlaceForShow(owner);
+  ModalScope scope{*this, owner};
+  mPeer->BeginModal(owner ? &owner->Peer() : nullptr);
   if (!ActiveControl()) MoveFocus(false);
   mPeer->RunModalLoop([this] { return mModalResult != mrNone || Application->Terminated(); });
   if (mModalResult == mrNone) mModalResult = mrCancel;
   return mModalResult;
 }
 
-// Centred on the desktop spanning all monitors, the first time only; later presentations keep
-// wherever the form was, moved by the user or not.
-void TForm::PlaceOnFirstShow() {
-  if (mPlaced) return;
+// The first presentation centres the form on its owner's monitor; later ones keep wherever it
+// was, moved by the user or not, as long as it is still on the screen.
+void TForm::PlaceForShow(const TForm* owner) {
+  const std::vector<backend::Monitor> monitors = Application->Peer().Monitors();
+  if (monitors.empty()) return;
+  if (mPlaced) {
+    KeepOnScreen(monitors);
+    return;
+  }
   mPlaced = true;
-  if (Position != poDesktopCenter && Position != poScreenCenter) return;
+  if (Position != poDesktopCenter) return;
   const TBounds frame = mPeer->FrameBounds();
-  mPeer->MoveFrameTo(
-      DesktopCentre(Application->Peer().DesktopBounds(), {frame.Width, frame.Height}));
+  mPeer->MoveFrameTo(CentredIn(MonitorOf(owner, monitors), {frame.Width, frame.Height}));
+}
+
+// A form that no longer lies wholly on the monitors (the screen shrank, or its monitor went)
+// moves the least it takes to lie on the one that holds most of it.
+void TForm::KeepOnScreen(const std::vector<backend::Monitor>& monitors) {
+  if (monitors.empty()) return;
+  std::vector<TBounds> areas;
+  for (const backend::Monitor& monitor : monitors) areas.push_back(monitor.Bounds);
+  const TBounds frame = mPeer->FrameBounds();
+  if (FullyInside(frame, areas)) return;
+  const int index = MostOverlapped(frame, areas);
+  const TBounds area = index >= 0 ? areas[static_cast<std::size_t>(index)]
+                                  : MonitorOf(Application->MainForm(), monitors);
+  mPeer->MoveFrameTo(MovedInside(frame, area));
+}
+
+// The monitor a form is on: the one it covers, else the one holding most of it; the primary
+// monitor for no form at all.
+TBounds TForm::MonitorOf(const TForm* form, const std::vector<backend::Monitor>& monitors) const {
+  if (form && form->mCovered) {
+    for (const backend::Monitor& monitor : monitors)
+      if (monitor.Name == form->mCovered->Name) return monitor.Bounds;
+  }
+  if (form && form != this && form->Visible()) {
+    std::vector<TBounds> areas;
+    for (const backend::Monitor& monitor : monitors) areas.push_back(monitor.Bounds);
+    if (const int index = MostOverlapped(form->mPeer->FrameBounds(), areas); index >= 0)
+      return areas[static_cast<std::size_t>(index)];
+  }
+  for (const backend::Monitor& monitor : monitors)
+    if (monitor.Primary) return monitor.Bounds;
+  return monitors.front().Bounds;
 }
 
 std::intptr_t TForm::Perform(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) {
@@ -162,6 +277,28 @@ void TForm::MoveFocus(bool previous) {
   stops[static_cast<std::size_t>(index)]->SetFocus();
 }
 
+bool TForm::DoTabKey(bool previous) {
+  const bool anyStop = std::any_of(mControls.begin(), mControls.end(),
+                                   [](const TControl* c) { return c->CanFocus(); });
+  if (anyStop) MoveFocus(previous);
+  return anyStop;
+}
+
+// A click is a left press and release inside the client area. The second press of a double
+// click arms nothing, so a double click clicks once; a release outside, or a lost capture, none.
+void TForm::DoMouseDown(TMouseButton button, bool doubleClick) {
+  if (button == TMouseButton::mbLeft) mClickArmed = !doubleClick;
+}
+
+void TForm::DoMouseUp(TMouseButton button, TPoint clientPos) {
+  if (button != TMouseButton::mbLeft || !mClickArmed) return;
+  mClickArmed = false;
+  const TSize client = mPeer->ClientSize();
+  if (TBounds{0, 0, client.Width, client.Height}.Contains(clientPos)) DoClick();
+}
+
+void TForm::DoMouseCaptureLost() { mClickArmed = false; }
+
 void TForm::DoClick() {
   Application->Dispatch(this, [this] {
     if (OnClick) OnClick(this);
@@ -172,19 +309,31 @@ void TForm::DoClick() {
   }
 }
 
-void TForm::DoPointerMoved() {
+// Platforms repeat the last position when a window appears under a resting pointer: only a
+// real move shows a hidden pointer again.
+void TForm::DoMouseMove(TPoint clientPos) {
+  const bool moved = clientPos != mLastPointer;
+  mLastPointer = clientPos;
+  if (moved) ShowPointer();
+}
+
+void TForm::ShowPointer() {
   if (!mPointerHidden) return;
   mPointerHidden = false;
   mPeer->SetPointerHidden(false);
 }
 
-void TForm::DoKeyDown(Word key, TShiftState shift) {
+// A held key acts once: the handlers see its first press, never the keyboard's auto-repeat, so
+// holding a key cannot flash the screen at the repeat rate.
+void TForm::DoKeyDown(Word key, TShiftState shift, bool autoRepeat) {
+  if (autoRepeat) return;
   Application->Dispatch(this, [&] {
     if (OnKeyDown) OnKeyDown(this, key, shift);
   });
 }
 
-void TForm::DoKeyPress(char16_t key) {
+void TForm::DoKeyPress(char16_t key, bool autoRepeat) {
+  if (autoRepeat) return;
   Application->Dispatch(this, [&] {
     if (OnKeyPress) OnKeyPress(this, key);
   });
@@ -192,7 +341,7 @@ void TForm::DoKeyPress(char16_t key) {
 
 // A right click opens the menu at the pointer; the keyboard's request at the client's corner.
 void TForm::DoContextPopup(TPoint screenPos, bool fromKeyboard) {
-  DoPointerMoved();
+  ShowPointer();
   if (!PopupMenu) return;
   const TPoint at = fromKeyboard ? mPeer->ClientOrigin() : screenPos;
   PopupMenu->Popup(at.X, at.Y);
@@ -200,6 +349,15 @@ void TForm::DoContextPopup(TPoint screenPos, bool fromKeyboard) {
 
 void TForm::DoCloseRequest() {
   Application->Dispatch(this, [this] { Close(); });
+}
+
+// Once the main form is on the screen, the work its first frame did not need is done: the other
+// forms' windows and every text measurement.
+void TForm::DoShown() {
+  if (mShown) return;
+  mShown = true;
+  if (Application->MainForm() == this)
+    Application->Peer().CallWhenIdle([] { Application->RealizeForms(); });
 }
 
 // ---- TApplication --------------------------------------------------------------------------
@@ -216,13 +374,25 @@ void TApplication::Initialize() {
   mPeer->Initialize();
 }
 
-void TApplication::SetTitle(std::string title) {
-  mTitle = std::move(title);
-  mPeer->SetTitle(mTitle);
-}
+void TApplication::SetTitle(std::string title) { mTitle = std::move(title); }
 
 void TApplication::ShowMainForm() {
   if (mMainForm) mMainForm->Show();
+}
+
+void TApplication::RealizeForms() {
+  for (TComponent* component : Components())
+    if (auto* form = dynamic_cast<TForm*>(component)) Dispatch(form, [form] { form->Realize(); });
+}
+
+void TApplication::DoMonitorsChanged() {
+  const std::vector<backend::Monitor> monitors = mPeer->Monitors();
+  // Full-screen forms first: a dialog is kept on the screen they leave.
+  for (const bool fullScreen : {true, false})
+    for (TComponent* component : Components())
+      if (auto* form = dynamic_cast<TForm*>(component);
+          form && (form->Kind() == TFormKind::FullScreen) == fullScreen)
+        form->DoMonitorsChanged(monitors);
 }
 
 void TApplication::Run() {
@@ -242,9 +412,16 @@ void TApplication::Terminate() {
       form->Peer().WakeModal();
 }
 
+// The box is owned by the form the user is working in, the modal one if any, so it comes up
+// above it with the keyboard.
 void TApplication::HandleException(TObject* /*Sender*/, std::exception_ptr error) noexcept {
   try {
-    mPeer->ShowErrorBox(mTitle, ReportText(CurrentExceptionMessage(error)));
+    TForm* owner = mMainForm && mMainForm->Visible() ? mMainForm : nullptr;
+    for (TComponent* component : Components())
+      if (auto* form = dynamic_cast<TForm*>(component); form && form->Modal()) owner = form;
+    const std::string text = ReportText(CurrentExceptionMessage(error));
+    mPeer->CloseMenus();
+    mPeer->ShowErrorBox(owner ? &owner->Peer() : nullptr, mTitle, text);
   } catch (...) {
     // The report itself failed; there is nowhere left to report to.
   }

@@ -5,21 +5,25 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Backend.h"
 #include "Classes.h"
 #include "Controls.h"
 #include "Scaling.h"
 
 namespace forms {
 
-namespace backend {
-class ApplicationPeer;
-class FormPeer;
-}  // namespace backend
-
 class TPopupMenu;
+
+// What a form is to the window manager and to assistive technology.
+enum class TFormKind {
+  Window,      // a plain top-level window
+  Dialog,      // a frame with neither minimise nor maximise box
+  FullScreen,  // covers a whole monitor
+};
 
 class TForm : public TComponent {
  public:
@@ -52,6 +56,7 @@ class TForm : public TComponent {
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
 
+  TFormKind Kind() const;
   bool Visible() const;
   void Show();
   void Hide();
@@ -67,29 +72,59 @@ class TForm : public TComponent {
 
   const std::vector<TControl*>& Controls() const { return mControls; }
   TControl* ActiveControl() const;  // the control with the keyboard focus, if any
+  bool PointerHidden() const { return mPointerHidden; }
 
   // Runs OnCreate once construction has finished (the application's CreateForm calls it).
   void AfterConstruction();
 
-  // While a definition loads, property changes are only recorded. EndLoad scales the whole to
-  // this screen and hands it to the window system in one go.
+  // While a definition loads, property changes are only recorded; EndLoad keeps the definition's
+  // values as its design. Realize scales the design to this screen, measuring every text, and
+  // hands the whole to the window system in one go. It runs when the form is first shown or in
+  // the first idle moment after the main form is on the screen, whichever comes first: a
+  // full-screen form without text needs none of it to show.
   bool Loading() const { return mLoading; }
   void EndLoad(int designPixelsPerInch, int designTextHeight);
+  bool Realized() const { return mRealized; }
+  void Realize();
   const Scaling& LoadScaling() const { return mScaling; }
 
-  // Entry points for the backend: each raises the form's own event through the dispatch.
-  void DoClick();
-  void DoKeyDown(Word key, TShiftState shift);
-  void DoKeyPress(char16_t key);
+  // Entry points for the backend: native events in, the form's own events out through the
+  // application's dispatch.
+  void DoMouseDown(TMouseButton button, bool doubleClick);
+  void DoMouseUp(TMouseButton button, TPoint clientPos);
+  void DoMouseMove(TPoint clientPos);
+  void DoMouseCaptureLost();
+  void DoKeyDown(Word key, TShiftState shift, bool autoRepeat);
+  void DoKeyPress(char16_t key, bool autoRepeat);
+  // Tab and Shift+Tab: false when the form has no control to take the focus.
+  bool DoTabKey(bool previous);
   void DoContextPopup(TPoint screenPos, bool fromKeyboard);
   void DoCloseRequest();
-  void DoPointerMoved();
+  void DoShown();  // the window has appeared on the screen
+  void DoPixelsPerInchChanged(int pixelsPerInch);
+  void DoMonitorsChanged(const std::vector<backend::Monitor>& monitors);
 
   backend::FormPeer& Peer() const { return *mPeer; }
 
  private:
   friend class TControl;
-  void PlaceOnFirstShow();
+  struct Design {
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+    int Left = 0;
+    int Top = 0;
+    int ClientWidth = 0;
+    int ClientHeight = 0;
+    TFontDef Font;
+  };
+
+  void DoClick();
+  void ApplyScaling(int pixelsPerInch);
+  void CoverMonitor(const std::vector<backend::Monitor>& monitors);
+  void PlaceForShow(const TForm* owner);
+  void KeepOnScreen(const std::vector<backend::Monitor>& monitors);
+  TBounds MonitorOf(const TForm* form, const std::vector<backend::Monitor>& monitors) const;
+  void ShowPointer();
   void MoveFocus(bool previous);
 
   std::string mCaption;
@@ -98,8 +133,14 @@ class TForm : public TComponent {
   TModalResult mModalResult = mrNone;
   bool mModal = false;
   bool mPlaced = false;
+  bool mShown = false;
+  bool mClickArmed = false;
   bool mPointerHidden = false;
+  TPoint mLastPointer{-1, -1};
+  std::optional<backend::Monitor> mCovered;  // the monitor a full-screen form covers, if named
   bool mLoading = true;
+  bool mRealized = false;
+  Design mDesign;
   Scaling mScaling;
   std::vector<TControl*> mControls;
   std::unique_ptr<backend::FormPeer> mPeer;
@@ -123,6 +164,8 @@ class TApplication : public TComponent {
 
   TForm* MainForm() const { return mMainForm; }
   void ShowMainForm();
+  // Realizes every form not realized yet (see TForm::Realize).
+  void RealizeForms();
   // Shows the main form and dispatches messages until Terminate; then frees every form.
   void Run();
   void Terminate();
@@ -132,8 +175,11 @@ class TApplication : public TComponent {
   template <class Call>
   void Dispatch(TObject* Sender, Call&& call) noexcept;
   // The default exception report: a message box with an error icon and an OK button, captioned
-  // with the title. The message loop goes on.
+  // with the title, above the form the user is working in. The message loop goes on.
   void HandleException(TObject* Sender, std::exception_ptr error) noexcept;
+
+  // Entry point for the backend: monitors were added, removed or changed size.
+  void DoMonitorsChanged();
 
   backend::ApplicationPeer& Peer() const { return *mPeer; }
 

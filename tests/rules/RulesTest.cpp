@@ -146,42 +146,85 @@ void CaptionRules() {
     Expect(a.name, Join(forms::AssignAccessLetters(a.captions)), Join(a.marked));
 }
 
-void PlacementRule() {
+// Centring on the monitor that holds the owner: halves toward zero, never off its top-left.
+void CentringRule() {
   struct Case {
     const char* name;
-    forms::TBounds desktop;
+    forms::TBounds monitor;
     forms::TSize size;
     forms::TPoint at;
   };
   const Case cases[] = {
       {"one 1920x1080 monitor", {0, 0, 1920, 1080}, {500, 350}, {710, 365}},
       {"odd sizes round each half toward zero", {0, 0, 1281, 801}, {487, 341}, {397, 230}},
-      {"two monitors side by side centre on the seam", {0, 0, 3840, 1080}, {500, 350}, {1670, 365}},
-      {"a second monitor left of the first", {-1920, 0, 3840, 1080}, {500, 350}, {-250, 365}},
-      {"monitors of different heights span the taller",
-       {0, -120, 3200, 1200},
-       {500, 350},
-       {1350, 305}},
-      {"a dialog larger than the desktop stays on its top-left edge",
+      {"a second monitor right of the first", {1920, 0, 1280, 1024}, {500, 350}, {2310, 337}},
+      {"a second monitor left of the first", {-1920, 0, 1920, 1080}, {500, 350}, {-1210, 365}},
+      {"a monitor above the first", {0, -1200, 1920, 1200}, {500, 350}, {710, -775}},
+      {"a dialog larger than the monitor stays on its top-left edge",
        {0, 0, 400, 300},
        {500, 350},
        {0, 0}},
-      {"the same on a desktop that starts left of zero",
-       {-1280, -200, 400, 300},
-       {500, 350},
-       {-1280, -200}},
+      {"the same on a monitor left of zero", {-1280, -200, 400, 300}, {500, 350}, {-1280, -200}},
   };
   for (const Case& c : cases) {
-    const forms::TPoint at = forms::DesktopCentre(c.desktop, c.size);
+    const forms::TPoint at = forms::CentredIn(c.monitor, c.size);
     Expect(std::string(c.name) + " (left)", at.X, c.at.X);
     Expect(std::string(c.name) + " (top)", at.Y, c.at.Y);
+  }
+}
+
+// A form that no longer lies wholly on the monitors moves onto the one that holds most of it.
+void KeepOnScreenRule() {
+  const std::vector<forms::TBounds> twoMonitors = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  struct Case {
+    const char* name;
+    std::vector<forms::TBounds> monitors;
+    forms::TBounds frame;
+    bool inside;
+    int mostOverlapped;
+    forms::TPoint movedInside;  // into the most overlapped monitor, or the first for none
+  };
+  const Case cases[] = {
+      {"wholly on one monitor", twoMonitors, {100, 100, 500, 350}, true, 0, {100, 100}},
+      {"across the seam of two monitors", twoMonitors, {1600, 100, 500, 350}, true, 0, {1420, 100}},
+      {"mostly on the second", twoMonitors, {1900, 100, 500, 350}, true, 1, {1920, 100}},
+      {"below the shorter second monitor",
+       twoMonitors,
+       {2000, 900, 500, 350},
+       false,
+       1,
+       {2000, 674}},
+      {"past the right edge", twoMonitors, {3000, 100, 500, 350}, false, 1, {2700, 100}},
+      {"on no monitor at all", twoMonitors, {4000, 2000, 500, 350}, false, -1, {1420, 730}},
+      {"after the screen shrank to 800x600",
+       {{0, 0, 800, 600}},
+       {600, 400, 500, 350},
+       false,
+       0,
+       {300, 250}},
+      {"larger than the monitor keeps its corner on it",
+       {{0, 0, 400, 300}},
+       {-50, -20, 500, 350},
+       false,
+       0,
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    Expect(std::string(c.name) + " (inside)", forms::FullyInside(c.frame, c.monitors), c.inside);
+    const int index = forms::MostOverlapped(c.frame, c.monitors);
+    Expect(std::string(c.name) + " (monitor)", index, c.mostOverlapped);
+    const forms::TPoint at =
+        forms::MovedInside(c.frame, c.monitors[static_cast<std::size_t>(index < 0 ? 0 : index)]);
+    Expect(std::string(c.name) + " (moved left)", at.X, c.movedInside.X);
+    Expect(std::string(c.name) + " (moved top)", at.Y, c.movedInside.Y);
   }
 }
 
 }  // namespace
 
 int main() {
-  PlacementRule();
+  CentringRule();
+  KeepOnScreenRule();
   ReportTextRule();
   MulDivRule();
   ScalingRule();

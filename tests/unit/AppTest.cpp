@@ -44,6 +44,9 @@ void ClickClose(QWidget* dialog) {
 
 bool AboutShown() { return AboutWidget() && AboutWidget()->isVisible(); }
 
+// The dialog's window and texts are made in the first idle moment after the test window shows.
+bool AboutRealized() { return AboutWidget() && !AboutWidget()->findChildren<QLabel*>().isEmpty(); }
+
 // Waits for the start-up dialog and closes it, so a test starts from a quiet test window.
 void DismissStartupDialog() {
   ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
@@ -201,12 +204,26 @@ class AppTest : public QObject {
     QCOMPARE(Frm_main->Count(), 3);
   }
 
-  void dialogIsCentredOnTheDesktopOnce() {
+  // The test window covers the monitor that holds the pointer; the dialog comes up centred on
+  // that monitor the first time, and later where the user moved it.
+  void dialogIsCentredOnTheTestWindowsMonitorOnce_data() {
+    QTest::addColumn<int>("monitor");
+    QTest::newRow("the pointer on the first monitor") << 0;
+    QTest::newRow("the pointer on the second monitor") << 1;
+  }
+  void dialogIsCentredOnTheTestWindowsMonitorOnce() {
+    QFETCH(int, monitor);
     if (qEnvironmentVariableIsSet("PRISMOVA_EXPECT_SCREENS"))
       QCOMPARE(QGuiApplication::screens().size(),
                qEnvironmentVariableIntValue("PRISMOVA_EXPECT_SCREENS"));
-    QRect desktop;
-    for (QScreen* screen : QGuiApplication::screens()) desktop = desktop.united(screen->geometry());
+    if (monitor >= QGuiApplication::screens().size()) QSKIP("this desktop has one monitor");
+    const QRect area = QGuiApplication::screens().at(monitor)->geometry();
+    harness::StopProgram();
+    QCursor::setPos(area.center());
+    harness::StartProgram();
+    QTRY_VERIFY(MainWidget()->isVisible());
+    QCOMPARE(MainWidget()->geometry(), area);
+
     QPoint firstAt;
     QSize frameSize;
     ModalWatcher first([&](QWidget* dialog) {
@@ -218,9 +235,8 @@ class AppTest : public QObject {
     });
     QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, 5000);
     QTRY_VERIFY(!AboutShown());
-    const forms::TPoint centre =
-        forms::DesktopCentre({desktop.x(), desktop.y(), desktop.width(), desktop.height()},
-                             {frameSize.width(), frameSize.height()});
+    const forms::TPoint centre = forms::CentredIn({area.x(), area.y(), area.width(), area.height()},
+                                                  {frameSize.width(), frameSize.height()});
     QCOMPARE(firstAt, QPoint(centre.X, centre.Y));
 
     first.Stop();
@@ -235,6 +251,7 @@ class AppTest : public QObject {
   }
 
   void dialogTextsAreCompleteAndUnclipped() {
+    QTRY_VERIFY(AboutRealized());
     QWidget* dialog = AboutWidget();
     QVERIFY(dialog);
     QStringList texts;
@@ -277,6 +294,7 @@ class AppTest : public QObject {
     QFETCH(QRgb, colour);
     QFETCH(bool, bold);
     QLabel* found = nullptr;
+    QTRY_VERIFY(AboutRealized());
     for (QLabel* label : AboutWidget()->findChildren<QLabel*>())
       if (label->text() == text) found = label;
     QVERIFY(found);

@@ -1,5 +1,6 @@
 // The application object on Qt: one QApplication, its event loop and the message box report.
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -7,6 +8,7 @@
 #include <QScreen>
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,11 +85,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Prismova"));
     QApplication::setWindowIcon(ResourceIcon("prismova"));
-  }
-
-  void SetTitle(const std::string& /*title*/) override {
-    // Qt would append an application display name to every window title; the title is only
-    // the message boxes' caption, which the report passes explicitly.
+    WatchScreens();
   }
 
   void RunLoop() override {
@@ -102,20 +100,40 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
     if (mLooping) QCoreApplication::exit(0);
   }
 
-  void ShowErrorBox(const std::string& caption, const std::string& text) override {
-    QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok);
+  void CallWhenIdle(std::function<void()> call) override {
+    QTimer::singleShot(0, qApp, std::move(call));
+  }
+
+  void CloseMenus() override {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+
+  // Owned by a form's window, the box stays above it, full screen or not, and takes the keyboard.
+  void ShowErrorBox(backend::FormPeer* owner, const std::string& caption,
+                    const std::string& text) override {
+    QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok,
+                    owner ? WidgetOf(*owner) : nullptr);
+    box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   }
 
-  TBounds DesktopBounds() const override {
-    QRect area;
-    for (const QScreen* screen : QGuiApplication::screens()) area = area.united(screen->geometry());
-    return {area.x(), area.y(), area.width(), area.height()};
+  std::vector<backend::Monitor> Monitors() const override {
+    std::vector<backend::Monitor> monitors;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect area = screen->geometry();
+      monitors.push_back({screen->name().toStdString(),
+                          {area.x(), area.y(), area.width(), area.height()},
+                          screen == primary});
+    }
+    return monitors;
   }
 
-  int ScreenPixelsPerInch() const override {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
+  // A Wayland client learns where the pointer is only over its own windows.
+  std::optional<TPoint> PointerPosition() const override {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return std::nullopt;
+    const QPoint at = QCursor::pos();
+    return TPoint{at.x(), at.y()};
   }
 
   int TextHeight(const TFontDef& font) const override {
@@ -126,11 +144,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
     const QPalette palette = QApplication::palette();
     QColor color;
     switch (index) {
-      case 5:  // window background
-        color = palette.color(QPalette::Base);
-        break;
-      case 8:   // window text
-      case 18:  // button text
+      case 8:  // window text
         color = palette.color(QPalette::WindowText);
         break;
       case 15:  // button face, the face of dialogs
@@ -145,6 +159,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
   // Once everything is released, a caught signal takes its default course, so whoever sent it
   // sees the program ended by it.
   void Shutdown() override {
+    mScreensChanged.stop();
     mSignalNotifier.reset();
     mOwned.reset();
     if (const int signal = gCaughtSignal) {
@@ -154,6 +169,29 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
   }
 
  private:
+  // Screens come, go and change size; the forms hear of it once Qt has settled them all.
+  void WatchScreens() {
+    if (mWatchingScreens) return;
+    mWatchingScreens = true;
+    mScreensChanged.setSingleShot(true);
+    mScreensChanged.setInterval(0);
+    QObject::connect(&mScreensChanged, &QTimer::timeout, [] { Application->DoMonitorsChanged(); });
+    const auto watch = [this](QScreen* screen) {
+      QObject::connect(screen, &QScreen::geometryChanged, &mScreensChanged,
+                       qOverload<>(&QTimer::start));
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, &mScreensChanged,
+                     [this, watch](QScreen* s) {
+                       watch(s);
+                       mScreensChanged.start();
+                     });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, &mScreensChanged,
+                     qOverload<>(&QTimer::start));
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, &mScreensChanged,
+                     qOverload<>(&QTimer::start));
+  }
+
   void CatchTerminationSignals() {
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     mSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
@@ -171,6 +209,8 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
     sigaction(SIGINT, &action, nullptr);
   }
 
+  QTimer mScreensChanged;
+  bool mWatchingScreens = false;
   std::unique_ptr<QSocketNotifier> mSignalNotifier;
   std::unique_ptr<QApplication> mOwned;  // none when a test harness brought its own
   bool mLooping = false;

@@ -18,9 +18,6 @@ QFont ToQFont(const TFontDef& font) {
   const int pixels = font.Height < 0 ? -font.Height : std::max(1, font.Height * 4 / 5);
   result.setPixelSize(std::max(1, pixels));
   result.setBold((font.Style & fsBold) != 0);
-  result.setItalic((font.Style & fsItalic) != 0);
-  result.setUnderline((font.Style & fsUnderline) != 0);
-  result.setStrikeOut((font.Style & fsStrikeOut) != 0);
   return result;
 }
 

@@ -8,6 +8,16 @@
 
 #include "forms/Types.h"
 
+class QWidget;
+
+namespace forms {
+class TControl;
+class TForm;
+namespace backend {
+class FormPeer;
+}
+}  // namespace forms
+
 namespace forms::qt {
 
 QColor ToQColor(TColor color);
@@ -15,5 +25,11 @@ QFont ToQFont(const TFontDef& font);
 QString ToQString(std::string_view text);
 // The icon of a resource name: every size the program carries of it.
 QIcon ResourceIcon(std::string_view name);
+
+// The top-level widget of a form, the parent of its controls.
+QWidget* FormWidgetOf(const TForm& form);
+QWidget* WidgetOf(const backend::FormPeer& peer);
+// Makes a control's widget on its form's, once the form is realized.
+void RealizeControl(TControl& control);
 
 }  // namespace forms::qt

@@ -14,8 +14,6 @@
 
 namespace forms::qt {
 
-QWidget* FormWidgetOf(const TForm& form);
-
 namespace {
 
 class LoweredBox final : public QWidget {
@@ -52,11 +50,17 @@ class PushButton final : public QPushButton {
   }
 };
 
+// The widget is made when the form is realized, with the form's other windows.
 class QtControlPeer final : public backend::ControlPeer {
  public:
-  explicit QtControlPeer(TControl& control) : mControl(control) {
-    QWidget* parent = FormWidgetOf(*control.Parent());
-    switch (control.Kind()) {
+  explicit QtControlPeer(TControl& control) : mControl(control) {}
+
+  ~QtControlPeer() override { delete mWidget; }
+
+  void Realize() {
+    if (mWidget) return;
+    QWidget* parent = FormWidgetOf(*mControl.Parent());
+    switch (mControl.Kind()) {
       case ControlKind::Label: {
         auto* label = new QLabel(parent);
         label->setTextFormat(Qt::PlainText);
@@ -73,9 +77,8 @@ class QtControlPeer final : public backend::ControlPeer {
         button->setAutoDefault(false);
         button->setDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);
-        // The control is still being constructed here: look at it as a button only on a click.
         QObject::connect(button, &QPushButton::clicked,
-                         [c = &control] { static_cast<TBitBtn*>(c)->Click(); });
+                         [c = &mControl] { static_cast<TBitBtn*>(c)->Click(); });
         mWidget = button;
         break;
       }
@@ -83,9 +86,8 @@ class QtControlPeer final : public backend::ControlPeer {
     mWidget->show();
   }
 
-  ~QtControlPeer() override { delete mWidget; }
-
   void ApplyProperties() override {
+    if (!mWidget) return;
     const TBounds b = mControl.Bounds();
     mWidget->setGeometry(b.Left, b.Top, b.Width, b.Height);
     mWidget->setFont(ToQFont(mControl.Font()));
@@ -106,9 +108,11 @@ class QtControlPeer final : public backend::ControlPeer {
     return {metrics.horizontalAdvance(text), metrics.height()};
   }
 
-  void SetFocus() override { mWidget->setFocus(Qt::OtherFocusReason); }
+  void SetFocus() override {
+    if (mWidget) mWidget->setFocus(Qt::OtherFocusReason);
+  }
   // The form's focused control, whether or not its window is active right now.
-  bool Focused() const override { return mWidget->window()->focusWidget() == mWidget; }
+  bool Focused() const override { return mWidget && mWidget->window()->focusWidget() == mWidget; }
 
  private:
   TControl& mControl;
@@ -116,6 +120,8 @@ class QtControlPeer final : public backend::ControlPeer {
 };
 
 }  // namespace
+
+void RealizeControl(TControl& control) { static_cast<QtControlPeer&>(control.Peer()).Realize(); }
 
 }  // namespace forms::qt
 

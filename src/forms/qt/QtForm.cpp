@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,12 +28,12 @@ namespace forms::qt {
 
 namespace {
 
-// The X server fills a window with its background pixel wherever the toolkit has not painted.
-// At a fractional scale factor Qt's backing store can fall a device pixel short of a full-screen
-// window's edge; with the form's colour as background that pixel shows the colour too.
+bool OnXcb() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// The X server fills a window with its background pixel wherever the client has not painted.
+// A full-screen form on X11 paints nothing itself: its colour is its background, so it needs no
+// image of the screen's size in the program, and a new colour costs the same on any screen.
 void SetNativeBackground(QWidget* widget, QColor color) {
-  // Only the xcb platform draws through an X server; others may still answer as X11 ones.
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11 || !widget->testAttribute(Qt::WA_WState_Created)) return;
   xcb_connection_t* connection = x11->connection();
@@ -64,6 +63,23 @@ void SetNativeBackground(QWidget* widget, QColor color) {
   }
 }
 
+TPoint ToPoint(QPointF p) { return {qFloor(p.x()), qFloor(p.y())}; }
+
+TMouseButton ToButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton:
+      return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+      return TMouseButton::mbMiddle;
+    default:
+      return TMouseButton::mbLeft;
+  }
+}
+
+bool IsFormButton(Qt::MouseButton button) {
+  return button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+}
+
 class FormWidget final : public QWidget {
  public:
   std::function<void()> OnGeometryChanged;
@@ -72,31 +88,39 @@ class FormWidget final : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);  // a moved pointer shows again after a click hid it
-    setFocusPolicy(Qt::StrongFocus);
+    // The form itself never holds the focus: keys reach it when none of its controls has it, and
+    // neither Tab nor a click can take the focus away from its controls.
+    setFocusPolicy(Qt::NoFocus);
   }
+
+  // On X11 a full-screen form is painted by the server alone (see SetNativeBackground).
+  void SetPaintedNatively(bool native) {
+    mNative = native;
+    setAttribute(Qt::WA_PaintOnScreen, native);
+  }
+  bool PaintedNatively() const { return mNative; }
+
+  QPaintEngine* paintEngine() const override { return mNative ? nullptr : QWidget::paintEngine(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
+    if (mNative) return;
     QPainter painter(this);
     painter.fillRect(event->rect(), ToQColor(mForm.Color()));
   }
 
-  // A click is a left press and release inside the client area. The second press of a double
-  // click arrives as a double-click event and arms nothing, so a double click clicks once.
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) mClickArmed = true;
+    if (IsFormButton(event->button())) mForm.DoMouseDown(ToButton(event->button()), false);
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) mClickArmed = false;
+    if (IsFormButton(event->button())) mForm.DoMouseDown(ToButton(event->button()), true);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !mClickArmed) return;
-    mClickArmed = false;
-    if (rect().contains(event->position().toPoint())) mForm.DoClick();
+    if (IsFormButton(event->button()))
+      mForm.DoMouseUp(ToButton(event->button()), ToPoint(event->position()));
   }
   void mouseMoveEvent(QMouseEvent* event) override {
-    if (event->position() != mLastPointer) mForm.DoPointerMoved();
-    mLastPointer = event->position();
+    mForm.DoMouseMove(ToPoint(event->position()));
   }
 
   // Only the mouse's requests come in here. The keyboard's (the Menu key, Shift+F10) are taken
@@ -108,16 +132,20 @@ class FormWidget final : public QWidget {
 
   void keyPressEvent(QKeyEvent* event) override {
     const Word key = VirtualKey(*event);
+    const bool repeat = event->isAutoRepeat();
     const QPointer<QWidget> alive(this);
-    if (key != 0) mForm.DoKeyDown(key, ShiftState(event->modifiers()));
+    if (key != 0) mForm.DoKeyDown(key, ShiftState(event->modifiers()), repeat);
     if (!alive) return;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (key == VK_APPS || (key == VK_F10 && shift)) {
-      mForm.DoContextPopup({}, true);
+      if (!repeat) mForm.DoContextPopup({}, true);
       return;
     }
-    if (const char16_t character = KeyCharacter(*event)) mForm.DoKeyPress(character);
+    if (const char16_t character = KeyCharacter(*event)) mForm.DoKeyPress(character, repeat);
   }
+
+  // Tab and Shift+Tab, from the form or from any of its controls.
+  bool focusNextPrevChild(bool next) override { return mForm.DoTabKey(!next); }
 
   void moveEvent(QMoveEvent*) override {
     if (OnGeometryChanged) OnGeometryChanged();
@@ -134,66 +162,98 @@ class FormWidget final : public QWidget {
 
  private:
   TForm& mForm;
-  bool mClickArmed = false;
-  QPointF mLastPointer{-1, -1};
+  bool mNative = false;
+};
+
+// Tells the form when its window has appeared on the screen.
+class ExposeWatcher final : public QObject {
+ public:
+  explicit ExposeWatcher(TForm& form) : mForm(form) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+      mForm.DoShown();
+    return false;
+  }
+
+ private:
+  TForm& mForm;
 };
 
 Qt::WindowFlags FlagsFor(const TForm& form) {
   if (form.BorderStyle == bsNone) return Qt::Window | Qt::FramelessWindowHint;
-  // A window with neither minimise nor maximise box is a dialog to the window manager, which
-  // then leaves those buttons off its frame.
-  const bool dialog = (form.BorderIcons & (biMinimize | biMaximize)) == 0;
-  Qt::WindowFlags flags =
-      (dialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  // A dialog to the window manager, which then leaves minimise and maximise off its frame.
+  Qt::WindowFlags flags = (form.Kind() == TFormKind::Dialog ? Qt::Dialog : Qt::Window) |
+                          Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (form.BorderIcons & biSystemMenu)
     flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (form.BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
   if (form.BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
-  if (form.BorderStyle != bsSizeable && form.BorderStyle != bsSizeToolWin)
-    flags |= Qt::MSWindowsFixedSizeDialogHint;
   return flags;
+}
+
+QScreen* ScreenNamed(const std::string& name) {
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->name() == ToQString(name)) return screen;
+  return QGuiApplication::primaryScreen();
 }
 
 class QtFormPeer final : public backend::FormPeer {
  public:
-  explicit QtFormPeer(TForm& form) : mForm(form), mWidget(new FormWidget(form)) {
+  explicit QtFormPeer(TForm& form)
+      : mForm(form), mWidget(new FormWidget(form)), mExposeWatcher(form) {
     mWidget->OnGeometryChanged = [this] { FrameMayHaveChanged(); };
   }
   ~QtFormPeer() override { delete mWidget; }
+
+  void Realize() override {
+    CreateWindow();
+    for (TControl* control : mForm.Controls()) RealizeControl(*control);
+  }
 
   void ApplyProperties() override {
     mWidget->setWindowTitle(ToQString(mForm.Caption()));
     const Qt::WindowFlags flags = FlagsFor(mForm);
     if (mWidget->windowFlags() != flags) mWidget->setWindowFlags(flags);
-    mWidget->setFont(ToQFont(mForm.Font()));
     if (!mForm.Icon.empty()) mWidget->setWindowIcon(ResourceIcon(mForm.Icon));
     if (!mWidget->isVisible() && mForm.ClientWidth > 0 && mForm.ClientHeight > 0)
       mWidget->resize(mForm.ClientWidth, mForm.ClientHeight);
   }
 
   void ApplyColor() override {
-    SetNativeBackground(mWidget, ToQColor(mForm.Color()));
-    mWidget->update();
+    if (mWidget->PaintedNatively())
+      SetNativeBackground(mWidget, ToQColor(mForm.Color()));
+    else
+      mWidget->update();
+  }
+
+  int PixelsPerInch() const override {
+    const QScreen* screen = mWidget->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
   }
 
   void Show() override {
     ApplyProperties();
-    if (mForm.WindowState == wsMaximized && mForm.BorderStyle == bsNone) {
-      // Full screen on the monitor that holds the pointer; the geometry first, since without a
-      // window manager the full-screen state alone leaves a small window in the corner.
-      QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-      if (!screen) screen = QGuiApplication::primaryScreen();
+    CreateWindow();
+    mWidget->show();
+  }
+
+  void ShowFullScreen(const backend::Monitor* monitor) override {
+    ApplyProperties();
+    if (OnXcb() && !mWidget->testAttribute(Qt::WA_WState_Created))
+      mWidget->SetPaintedNatively(true);
+    // The geometry first: without a window manager the full-screen state alone leaves a small
+    // window in the corner. With no monitor named, Qt puts the window on its primary screen.
+    QScreen* screen = monitor ? ScreenNamed(monitor->Name) : QGuiApplication::primaryScreen();
+    CreateWindow();
+    if (screen) {
+      mWidget->windowHandle()->setScreen(screen);
       mWidget->setGeometry(screen->geometry());
-      mWidget->winId();
-      SetNativeBackground(mWidget, ToQColor(mForm.Color()));
-      mWidget->showFullScreen();
-    } else if (mForm.WindowState == wsMaximized) {
-      mWidget->showMaximized();
-    } else if (mForm.WindowState == wsMinimized) {
-      mWidget->showMinimized();
-    } else {
-      mWidget->show();
     }
+    ApplyColor();
+    mWidget->showFullScreen();
   }
 
   void Hide() override { mWidget->hide(); }
@@ -220,20 +280,18 @@ class QtFormPeer final : public backend::FormPeer {
     return {origin.x(), origin.y()};
   }
 
-  void BeginModal() override {
-    // A modal window cancels whatever menu is open, as a modal presentation does on Windows;
-    // the menu's own loop returns with no choice once the dialog is closed.
-    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  TSize ClientSize() const override { return {mWidget->width(), mWidget->height()}; }
+
+  void BeginModal(backend::FormPeer* owner) override {
+    CreateWindow();
     mWidget->setWindowModality(Qt::ApplicationModal);
-    if (TForm* main = Application->MainForm(); main && main != &mForm) {
-      mWidget->winId();
-      auto& mainPeer = static_cast<QtFormPeer&>(main->Peer());
-      mainPeer.mWidget->winId();
-      mWidget->windowHandle()->setTransientParent(mainPeer.mWidget->windowHandle());
+    if (owner) {
+      auto& ownerPeer = static_cast<QtFormPeer&>(*owner);
+      ownerPeer.CreateWindow();
+      mWidget->windowHandle()->setTransientParent(ownerPeer.mWidget->windowHandle());
     }
     mWidget->show();
-    mWidget->raise();
-    mWidget->activateWindow();
+    Activate();
   }
 
   void RunModalLoop(const std::function<bool()>& done) override {
@@ -254,10 +312,11 @@ class QtFormPeer final : public backend::FormPeer {
     mAwaitingFrame = false;
     mWidget->hide();
     mWidget->setWindowModality(Qt::NonModal);
-    if (TForm* main = Application->MainForm(); main && main != &mForm && main->Visible()) {
-      auto& mainPeer = static_cast<QtFormPeer&>(main->Peer());
-      mainPeer.mWidget->activateWindow();
-    }
+  }
+
+  void Activate() override {
+    mWidget->raise();
+    mWidget->activateWindow();
   }
 
   int PopupMenu(TPopupMenu& menu, TPoint screenPos) override {
@@ -275,6 +334,12 @@ class QtFormPeer final : public backend::FormPeer {
 
  private:
   bool HasFrame() const { return mForm.BorderStyle != bsNone; }
+
+  void CreateWindow() {
+    if (mWidget->testAttribute(Qt::WA_WState_Created)) return;
+    mWidget->winId();
+    mWidget->windowHandle()->installEventFilter(&mExposeWatcher);
+  }
 
   // An X11 window manager tells the frame's size only once the window is mapped. A form placed
   // before that is moved once more, by half the difference, so its real frame is centred where
@@ -299,12 +364,17 @@ class QtFormPeer final : public backend::FormPeer {
   bool mAwaitingFrame = false;
   TForm& mForm;
   FormWidget* mWidget;
+  ExposeWatcher mExposeWatcher;
   QEventLoop* mModalLoop = nullptr;
 };
 
 }  // namespace
 
-QWidget* FormWidgetOf(const TForm& form) { return static_cast<QtFormPeer&>(form.Peer()).Widget(); }
+QWidget* WidgetOf(const backend::FormPeer& peer) {
+  return static_cast<const QtFormPeer&>(peer).Widget();
+}
+
+QWidget* FormWidgetOf(const TForm& form) { return WidgetOf(form.Peer()); }
 
 }  // namespace forms::qt
 

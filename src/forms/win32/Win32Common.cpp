@@ -22,10 +22,9 @@ FontHandle CreateFormFont(const TFontDef& font) {
   // The height is passed as the definition states it: negative for the character height,
   // positive for the cell height, as CreateFontW reads it too.
   return FontHandle(CreateFontW(font.Height, 0, 0, 0, (font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
-                                (font.Style & fsItalic) != 0, (font.Style & fsUnderline) != 0,
-                                (font.Style & fsStrikeOut) != 0, static_cast<DWORD>(font.Charset),
-                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name).c_str()));
+                                FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                Widen(font.Name).c_str()));
 }
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }

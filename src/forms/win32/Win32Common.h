@@ -15,6 +15,9 @@
 namespace forms {
 class TControl;
 class TForm;
+namespace backend {
+class FormPeer;
+}
 }  // namespace forms
 
 namespace forms::win32 {
@@ -48,9 +51,12 @@ IconHandle LoadResourceIcon(std::string_view name, int size);
 bool RegisterFormClass();
 // The window of a form, the parent of its controls; made if the form has none yet.
 HWND FormWindowOf(const TForm& form);
+HWND WindowOf(backend::FormPeer& peer);
 // The form's window if it has been made, else null.
 HWND ExistingFormWindow(const TForm& form);
 // Makes a control's window on its form's window, once the form has one.
 void CreateControlWindow(TControl& control);
+// A display changed: the forms hear of it once, when the messages of the change are handled.
+void MonitorsMayHaveChanged();
 
 }  // namespace forms::win32

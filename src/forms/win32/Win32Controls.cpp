@@ -14,8 +14,9 @@ namespace forms::win32 {
 namespace {
 
 // Enter clicks the button while it has the focus, as Space does natively; it has no default role.
+// Tab and Shift+Tab go to its form, which moves the focus among its controls.
 LRESULT CALLBACK ButtonKeys(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
-                            UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+                            UINT_PTR /*id*/, DWORD_PTR control) {
   switch (message) {
     case WM_KEYDOWN:
       if (wParam == VK_RETURN && NoModifiers()) {
@@ -23,9 +24,13 @@ LRESULT CALLBACK ButtonKeys(HWND button, UINT message, WPARAM wParam, LPARAM lPa
                      reinterpret_cast<LPARAM>(button));
         return 0;
       }
+      if (wParam == VK_TAB && (ShiftState() & (ssCtrl | ssAlt)) == 0) {
+        reinterpret_cast<TControl*>(control)->Parent()->DoTabKey((ShiftState() & ssShift) != 0);
+        return 0;
+      }
       break;
     case WM_CHAR:
-      if (wParam == '\r') return 0;
+      if (wParam == '\r' || wParam == '\t') return 0;
       break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(button, &ButtonKeys, 0);
@@ -58,7 +63,8 @@ class Win32ControlPeer final : public backend::ControlPeer {
         mWindow =
             CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                             0, 0, 0, 0, parent, nullptr, Instance(), nullptr);
-        if (mWindow) SetWindowSubclass(mWindow, &ButtonKeys, 0, 0);
+        if (mWindow)
+          SetWindowSubclass(mWindow, &ButtonKeys, 0, reinterpret_cast<DWORD_PTR>(&mControl));
         break;
     }
     if (mWindow) SetWindowLongPtrW(mWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&mControl));

@@ -27,32 +27,14 @@ struct WindowStyle {
 // The style bits the form's properties decide; the rest (visible, disabled, ...) stay as they are.
 constexpr DWORD kStyleMask =
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr DWORD kExStyleMask = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
+constexpr DWORD kExStyleMask = 0;
 
 WindowStyle StyleFor(const TForm& form) {
   if (form.BorderStyle == bsNone) return {WS_POPUP, 0};
-  WindowStyle style{WS_OVERLAPPED | WS_CAPTION, 0};
-  const bool systemMenu = (form.BorderIcons & biSystemMenu) != 0;
-  if (systemMenu) style.Style |= WS_SYSMENU;
-  switch (form.BorderStyle) {
-    case bsSizeable:
-      style.Style |= WS_THICKFRAME;
-      break;
-    case bsDialog:
-      style.ExStyle |= WS_EX_DLGMODALFRAME;
-      break;
-    case bsToolWindow:
-      style.ExStyle |= WS_EX_TOOLWINDOW;
-      break;
-    case bsSizeToolWin:
-      style.Style |= WS_THICKFRAME;
-      style.ExStyle |= WS_EX_TOOLWINDOW;
-      break;
-    default:
-      break;
-  }
-  // Only the plain frames carry minimise and maximise boxes, and only beside a system menu.
-  if (systemMenu && (form.BorderStyle == bsSingle || form.BorderStyle == bsSizeable)) {
+  WindowStyle style{WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME, 0};
+  // Minimise and maximise boxes only beside a system menu.
+  if (form.BorderIcons & biSystemMenu) {
+    style.Style |= WS_SYSMENU;
     if (form.BorderIcons & biMinimize) style.Style |= WS_MINIMIZEBOX;
     if (form.BorderIcons & biMaximize) style.Style |= WS_MAXIMIZEBOX;
   }
@@ -111,28 +93,35 @@ class Win32FormPeer final : public backend::FormPeer {
       RedrawWindow(mWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 
+  void Realize() override { EnsureWindow(); }
+
+  int PixelsPerInch() const override {
+    const HDC screen = GetDC(nullptr);
+    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return pixelsPerInch > 0 ? pixelsPerInch : 96;
+  }
+
   void Show() override {
     EnsureWindow();
     ApplyProperties();
-    if (mForm.WindowState == wsMaximized && mForm.BorderStyle == bsNone) {
-      // The whole monitor that holds the pointer, task bar included: sized, not maximised,
-      // since a maximised window stops at the work area.
-      POINT pointer{};
-      GetCursorPos(&pointer);
-      MONITORINFO monitor{};
-      monitor.cbSize = sizeof(monitor);
-      GetMonitorInfoW(MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY), &monitor);
-      const RECT& area = monitor.rcMonitor;
-      SetWindowPos(mWindow, nullptr, area.left, area.top, area.right - area.left,
-                   area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
-      ShowWindow(mWindow, SW_SHOW);
-    } else if (mForm.WindowState == wsMaximized) {
-      ShowWindow(mWindow, SW_SHOWMAXIMIZED);
-    } else if (mForm.WindowState == wsMinimized) {
-      ShowWindow(mWindow, SW_SHOWMINIMIZED);
-    } else {
-      ShowWindow(mWindow, SW_SHOW);
+    ShowWindow(mWindow, SW_SHOW);
+    SetForegroundWindow(mWindow);
+  }
+
+  // The whole monitor, task bar included: sized, not maximised, since a maximised window stops
+  // at the work area.
+  void ShowFullScreen(const backend::Monitor* monitor) override {
+    EnsureWindow();
+    ApplyProperties();
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (monitor) {
+      const TBounds& b = monitor->Bounds;
+      area = {b.Left, b.Top, b.Right(), b.Bottom()};
     }
+    SetWindowPos(mWindow, nullptr, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(mWindow, SW_SHOW);
     SetForegroundWindow(mWindow);
   }
 
@@ -161,25 +150,24 @@ class Win32FormPeer final : public backend::FormPeer {
     return {origin.x, origin.y};
   }
 
-  void BeginModal() override {
+  TSize ClientSize() const override {
+    RECT client{};
+    if (mWindow) GetClientRect(mWindow, &client);
+    return {client.right - client.left, client.bottom - client.top};
+  }
+
+  void BeginModal(backend::FormPeer* owner) override {
     EnsureWindow();
-    // A modal window cancels whatever menu is open; the menu's own loop returns with no choice
-    // once the dialog is closed.
-    EndMenu();
     // Owned by the main form, the dialog stays above it and shares its task bar button.
-    HWND owner = nullptr;
-    if (TForm* main = Application->MainForm(); main && main != &mForm) {
-      owner = FormWindowOf(*main);
-      SetWindowLongPtrW(mWindow, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
-    }
+    const HWND ownerWindow = owner ? static_cast<Win32FormPeer&>(*owner).Window() : nullptr;
+    SetWindowLongPtrW(mWindow, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerWindow));
     mDisabled.clear();
-    if (owner && IsWindowEnabled(owner)) mDisabled.push_back(owner);
+    if (ownerWindow && IsWindowEnabled(ownerWindow)) mDisabled.push_back(ownerWindow);
     EnumThreadWindows(GetCurrentThreadId(), &Win32FormPeer::CollectEnabled,
                       reinterpret_cast<LPARAM>(this));
     for (HWND window : mDisabled) EnableWindow(window, FALSE);
     ShowWindow(mWindow, SW_SHOW);
-    SetForegroundWindow(mWindow);
-    SetActiveWindow(mWindow);
+    Activate();
   }
 
   void RunModalLoop(const std::function<bool()>& done) override {
@@ -206,8 +194,12 @@ class Win32FormPeer final : public backend::FormPeer {
       if (IsWindow(window)) EnableWindow(window, TRUE);
     mDisabled.clear();
     if (mWindow) ShowWindow(mWindow, SW_HIDE);
-    if (TForm* main = Application->MainForm(); main && main != &mForm && main->Visible())
-      SetForegroundWindow(FormWindowOf(*main));
+  }
+
+  void Activate() override {
+    if (!mWindow) return;
+    SetForegroundWindow(mWindow);
+    SetActiveWindow(mWindow);
   }
 
   int PopupMenu(TPopupMenu& menu, TPoint screenPos) override {
@@ -216,7 +208,6 @@ class Win32FormPeer final : public backend::FormPeer {
   }
 
   void SetPointerHidden(bool hidden) override {
-    mPointerHidden = hidden;
     SetCursor(hidden ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
   }
 
@@ -261,33 +252,13 @@ class Win32FormPeer final : public backend::FormPeer {
 
   void UpdateBrush() { mBackground.reset(CreateSolidBrush(ToColorRef(mForm.Color()))); }
 
+  // A bevel has no window of its own: the form draws its lowered box.
   void PaintBevels(HDC dc) const {
     for (const TControl* control : mForm.Controls()) {
-      const auto* bevel = dynamic_cast<const TBevel*>(control);
-      if (!bevel) continue;
-      const TBounds b = bevel->Bounds();
-      RECT box{b.Left, b.Top, b.Left + b.Width, b.Top + b.Height};
-      const UINT edge = bevel->Style == bsLowered ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
-      UINT sides = BF_RECT;
-      switch (bevel->Shape) {
-        case bsTopLine:
-          sides = BF_TOP;
-          break;
-        case bsBottomLine:
-          sides = BF_BOTTOM;
-          break;
-        case bsLeftLine:
-          sides = BF_LEFT;
-          break;
-        case bsRightLine:
-          sides = BF_RIGHT;
-          break;
-        case bsSpacer:
-          continue;
-        default:
-          break;
-      }
-      DrawEdge(dc, &box, bevel->Shape == bsFrame ? EDGE_ETCHED : edge, sides);
+      if (control->Kind() != ControlKind::Bevel) continue;
+      const TBounds b = control->Bounds();
+      RECT box{b.Left, b.Top, b.Right(), b.Bottom()};
+      DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT);
     }
   }
 
@@ -305,6 +276,7 @@ class Win32FormPeer final : public backend::FormPeer {
         if (paint.fErase) FillRect(dc, &paint.rcPaint, mBackground.get());
         PaintBevels(dc);
         EndPaint(mWindow, &paint);
+        mForm.DoShown();
         return 0;
       }
       case WM_CTLCOLORSTATIC:
@@ -314,14 +286,8 @@ class Win32FormPeer final : public backend::FormPeer {
         const auto* label = dynamic_cast<const TLabel*>(ControlOf(reinterpret_cast<HWND>(lParam)));
         if (label) {
           SetTextColor(dc, ToColorRef(label->Font().Color));
-          if (label->Transparent) {
-            SetBkMode(dc, TRANSPARENT);
-            return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-          }
-          const COLORREF face = ToColorRef(label->Color());
-          SetBkColor(dc, face);
-          SetDCBrushColor(dc, face);
-          return reinterpret_cast<LRESULT>(GetStockObject(DC_BRUSH));
+          SetBkMode(dc, TRANSPARENT);
+          return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
         }
         return reinterpret_cast<LRESULT>(mBackground.get());
       }
@@ -336,40 +302,27 @@ class Win32FormPeer final : public backend::FormPeer {
           return 0;
         }
         break;
-      // A click is a left press and release inside the client area. With CS_DBLCLKS the second
-      // press of a double click arrives as WM_LBUTTONDBLCLK and arms nothing: a double click
-      // clicks once.
+      // Double clicks come as messages of their own (CS_DBLCLKS); the capture brings the
+      // release outside the window too.
       case WM_LBUTTONDOWN:
-        mClickArmed = true;
         SetCapture(mWindow);
+        mForm.DoMouseDown(TMouseButton::mbLeft, false);
         return 0;
       case WM_LBUTTONDBLCLK:
-        mClickArmed = false;
+        mForm.DoMouseDown(TMouseButton::mbLeft, true);
         return 0;
-      case WM_LBUTTONUP: {
-        const bool armed = mClickArmed;
-        mClickArmed = false;
+      case WM_LBUTTONUP:
+        mForm.DoMouseUp(TMouseButton::mbLeft, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (GetCapture() == mWindow) ReleaseCapture();
-        RECT client{};
-        GetClientRect(mWindow, &client);
-        if (armed && PtInRect(&client, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
-          mForm.DoClick();
         return 0;
-      }
       case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lParam) != mWindow) mClickArmed = false;
+        if (reinterpret_cast<HWND>(lParam) != mWindow) mForm.DoMouseCaptureLost();
         return 0;
-      case WM_MOUSEMOVE: {
-        // Windows repeats the last position when a window appears under the pointer: only a
-        // real move shows a hidden pointer again.
-        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        const bool moved = at.x != mLastPointer.x || at.y != mLastPointer.y;
-        mLastPointer = at;
-        if (moved) mForm.DoPointerMoved();
+      case WM_MOUSEMOVE:
+        mForm.DoMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
-      }
       case WM_SETCURSOR:
-        if (mPointerHidden && reinterpret_cast<HWND>(wParam) == mWindow &&
+        if (mForm.PointerHidden() && reinterpret_cast<HWND>(wParam) == mWindow &&
             LOWORD(lParam) == HTCLIENT) {
           SetCursor(nullptr);
           return TRUE;
@@ -377,11 +330,14 @@ class Win32FormPeer final : public backend::FormPeer {
         break;
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
-        mForm.DoKeyDown(VirtualKey(wParam), ShiftState());
+        mForm.DoKeyDown(VirtualKey(wParam), ShiftState(), AutoRepeat(lParam));
         break;  // the system's own keys: Alt+F4, Shift+F10 for the context menu
       case WM_CHAR:
-        mForm.DoKeyPress(KeyCharacter(wParam));
+        mForm.DoKeyPress(KeyCharacter(wParam), AutoRepeat(lParam));
         return 0;
+      case WM_DISPLAYCHANGE:
+        MonitorsMayHaveChanged();
+        break;
       case WM_CONTEXTMENU: {
         const bool fromKeyboard = lParam == -1;
         mForm.DoContextPopup({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, fromKeyboard);
@@ -413,9 +369,6 @@ class Win32FormPeer final : public backend::FormPeer {
   std::string mIconName;
   IconHandle mBigIcon;
   IconHandle mSmallIcon;
-  bool mClickArmed = false;
-  bool mPointerHidden = false;
-  POINT mLastPointer{-1, -1};
   HWND mLastFocus = nullptr;
   std::vector<HWND> mDisabled;
 };
@@ -440,7 +393,9 @@ bool RegisterFormClass() {
   return registered;
 }
 
-HWND FormWindowOf(const TForm& form) { return static_cast<Win32FormPeer&>(form.Peer()).Window(); }
+HWND WindowOf(backend::FormPeer& peer) { return static_cast<Win32FormPeer&>(peer).Window(); }
+
+HWND FormWindowOf(const TForm& form) { return WindowOf(form.Peer()); }
 
 HWND ExistingFormWindow(const TForm& form) {
   return static_cast<Win32FormPeer&>(form.Peer()).ExistingWindow();

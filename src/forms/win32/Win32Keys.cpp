@@ -20,4 +20,7 @@ Word VirtualKey(WPARAM wParam) { return static_cast<Word>(wParam); }
 
 char16_t KeyCharacter(WPARAM wParam) { return static_cast<char16_t>(wParam); }
 
+// Bit 30 holds the key's state before the message: down already means the key repeats.
+bool AutoRepeat(LPARAM lParam) { return (static_cast<unsigned long>(lParam) & (1ul << 30)) != 0; }
+
 }  // namespace forms::win32

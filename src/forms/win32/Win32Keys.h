@@ -13,5 +13,7 @@ bool NoModifiers();
 // since the library uses the Win32 codes themselves.
 Word VirtualKey(WPARAM wParam);
 char16_t KeyCharacter(WPARAM wParam);
+// Whether a key or character message is the keyboard's auto-repeat of a held key.
+bool AutoRepeat(LPARAM lParam);
 
 }  // namespace forms::win32
