@@ -447,6 +447,32 @@ class AppTest : public QObject {
     QCOMPARE(watcher.count(), 0);  // no menu, no dialog
   }
 
+  // The keyboard repeats a held key; the program acts on its first press only, so holding a key
+  // never flashes the screen.
+  void aHeldKeyActsOnce_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<int>("menus");
+    QTest::newRow("F8 held steps once") << Qt::Key_F8 << 1 << 1;
+    QTest::newRow("the Menu key held opens one menu") << Qt::Key_Menu << 0 << 1;
+  }
+  void aHeldKeyActsOnce() {
+    QFETCH(Qt::Key, key);
+    QFETCH(int, counter);
+    QFETCH(int, menus);
+    DismissStartupDialog();
+    ModalWatcher watcher([](QWidget* popup) { QTest::keyClick(popup, Qt::Key_Escape); });
+    qt_handleKeyEvent(MainWindow(), QEvent::KeyPress, key, Qt::NoModifier);
+    for (int repeat = 0; repeat < 20; ++repeat)
+      qt_handleKeyEvent(MainWindow(), QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    qt_handleKeyEvent(MainWindow(), QEvent::KeyRelease, key, Qt::NoModifier);
+    QTest::qWait(100);
+    QCOMPARE(Frm_main->Count(), counter);
+    QCOMPARE(ShownColour(), counter == 1 ? kRed : kBlue);
+    if (key == Qt::Key_Menu) QTRY_COMPARE(watcher.count(), menus);
+    QCOMPARE(watcher.count(), key == Qt::Key_Menu ? menus : 0);
+  }
+
   void pointerHidesAfterAClickAndShowsOnMove() {
     DismissStartupDialog();
     QWidget* main = MainWidget();

@@ -132,7 +132,11 @@ class FormWidget final : public QWidget {
 
   void keyPressEvent(QKeyEvent* event) override {
     const Word key = VirtualKey(*event);
-    const bool repeat = event->isAutoRepeat();
+    // X11 repeats a held key as a release and a press with one time stamp. Qt marks them only
+    // if the press is already queued when it handles the release; the time stamp tells always.
+    const bool repeat =
+        event->isAutoRepeat() || (event->key() == mLastRelease.key && event->timestamp() != 0 &&
+                                  event->timestamp() == mLastRelease.timestamp);
     const QPointer<QWidget> alive(this);
     if (key != 0) mForm.DoKeyDown(key, ShiftState(event->modifiers()), repeat);
     if (!alive) return;
@@ -142,6 +146,10 @@ class FormWidget final : public QWidget {
       return;
     }
     if (const char16_t character = KeyCharacter(*event)) mForm.DoKeyPress(character, repeat);
+  }
+
+  void keyReleaseEvent(QKeyEvent* event) override {
+    mLastRelease = {event->key(), event->timestamp()};
   }
 
   // Tab and Shift+Tab, from the form or from any of its controls.
@@ -161,8 +169,13 @@ class FormWidget final : public QWidget {
   }
 
  private:
+  struct KeyRelease {
+    int key = 0;
+    quint64 timestamp = 0;
+  };
   TForm& mForm;
   bool mNative = false;
+  KeyRelease mLastRelease;
 };
 
 // Tells the form when its window has appeared on the screen.
