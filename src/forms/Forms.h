@@ -82,11 +82,9 @@ class TForm : public TComponent {
   // hands the whole to the window system in one go. It runs when the form is first shown or in
   // the first idle moment after the main form is on the screen, whichever comes first: a
   // full-screen form without text needs none of it to show.
-  bool Loading() const { return mLoading; }
   void EndLoad(int designPixelsPerInch, int designTextHeight);
   bool Realized() const { return mRealized; }
   void Realize();
-  const Scaling& LoadScaling() const { return mScaling; }
 
   // Entry points for the backend: native events in, the form's own events out through the
   // application's dispatch.
