@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cstring>
 #include <thread>
@@ -22,20 +24,80 @@ int ShiftOf(unsigned long mask) {
 
 int IgnoreErrors(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
+bool gAttachFailed = false;
+int NoteAttachError(Display* /*display*/, XErrorEvent* /*error*/) {
+  gAttachFailed = true;
+  return 0;
+}
+
 }  // namespace
 
-Image::Image(Display* display, Window window, Area area) {
+Image::Image(Display* display, Window window) : mDisplay(display), mWindow(window) {}
+
+Image::Image(Display* display, Window window, Area area) : Image(display, window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return;
-  const Visual* visual = attributes.visual;
-  mMasks = {visual->red_mask, visual->green_mask, visual->blue_mask};
-  for (int i = 0; i < 3; ++i) mShifts[i] = ShiftOf(mMasks[i]);
+  TakeMasks(attributes.visual);
   mImage = XGetImage(display, window, area.x, area.y, static_cast<unsigned>(area.width),
                      static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
 }
 
+std::unique_ptr<Image> Image::Shared(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XShmQueryExtension(display) || !XGetWindowAttributes(display, window, &attributes))
+    return nullptr;
+  std::unique_ptr<Image> image(new Image(display, window));
+  image->TakeMasks(attributes.visual);
+  auto segment = std::make_unique<XShmSegmentInfo>();
+  XImage* ximage =
+      XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                      nullptr, segment.get(), static_cast<unsigned>(attributes.width),
+                      static_cast<unsigned>(attributes.height));
+  if (!ximage) return nullptr;
+  segment->shmid = shmget(
+      IPC_PRIVATE,
+      static_cast<std::size_t>(ximage->bytes_per_line) * static_cast<std::size_t>(ximage->height),
+      IPC_CREAT | 0600);
+  void* memory = segment->shmid < 0 ? nullptr : shmat(segment->shmid, nullptr, 0);
+  if (!memory || memory == reinterpret_cast<void*>(-1)) {
+    if (segment->shmid >= 0) shmctl(segment->shmid, IPC_RMID, nullptr);
+    XDestroyImage(ximage);
+    return nullptr;
+  }
+  segment->shmaddr = ximage->data = static_cast<char*>(memory);
+  segment->readOnly = False;
+  // A server in another IPC namespace refuses the segment: that shows only as an X error.
+  gAttachFailed = false;
+  const auto previous = XSetErrorHandler(NoteAttachError);
+  XShmAttach(display, segment.get());
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  // Marked for removal now, so it goes once both sides let go, however this process ends.
+  shmctl(segment->shmid, IPC_RMID, nullptr);
+  image->mImage = ximage;
+  image->mSegment = std::move(segment);
+  image->mAttached = !gAttachFailed;
+  if (!image->mAttached) return nullptr;
+  return image;
+}
+
+bool Image::Refresh() {
+  return mAttached && XShmGetImage(mDisplay, mWindow, mImage, 0, 0, AllPlanes);
+}
+
 Image::~Image() {
-  if (mImage) XDestroyImage(mImage);
+  if (!mImage) return;
+  if (mSegment) {
+    if (mAttached) XShmDetach(mDisplay, mSegment.get());
+    shmdt(mSegment->shmaddr);
+    mImage->data = nullptr;  // not XDestroyImage's to free
+  }
+  XDestroyImage(mImage);
+}
+
+void Image::TakeMasks(const Visual* visual) {
+  mMasks = {visual->red_mask, visual->green_mask, visual->blue_mask};
+  for (int i = 0; i < 3; ++i) mShifts[i] = ShiftOf(mMasks[i]);
 }
 
 Rgb Image::At(int x, int y) const {
@@ -95,6 +157,7 @@ Screen::Screen(Display* display)
       mHeight(DefaultScreenOfDisplay(display)->height) {}
 
 Screen::~Screen() {
+  mWhole.reset();
   XSync(mDisplay, False);
   XCloseDisplay(mDisplay);
 }
@@ -104,7 +167,14 @@ Rgb Screen::Pixel(Point at) const {
   return image.Valid() ? image.At(0, 0) : Rgb{-1, -1, -1};
 }
 
-long Screen::Differing(Rgb color) const { return Read({0, 0, mWidth, mHeight}).Differing(color); }
+long Screen::Differing(Rgb color) const {
+  if (!mTriedSharing) {
+    mTriedSharing = true;
+    mWhole = Image::Shared(mDisplay, mRoot);
+  }
+  if (mWhole && mWhole->Refresh()) return mWhole->Differing(color);
+  return Read({0, 0, mWidth, mHeight}).Differing(color);
+}
 
 std::optional<std::string> Screen::TextProperty(Window window, const char* property) const {
   const Atom atom = XInternAtom(mDisplay, property, False);

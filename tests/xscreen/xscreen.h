@@ -4,6 +4,8 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <array>
 #include <chrono>
@@ -51,6 +53,12 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
+  // The whole of `window` in shared memory (MIT-SHM), to be read again and again with Refresh:
+  // a 7680x4320 screen takes seconds through the X connection, tens of milliseconds this way.
+  // Nothing when the server cannot share memory with this process.
+  static std::unique_ptr<Image> Shared(Display* display, Window window);
+  bool Refresh();
+
   bool Valid() const { return mImage != nullptr; }
   int Width() const { return mImage->width; }
   int Height() const { return mImage->height; }
@@ -59,9 +67,16 @@ class Image {
   long Differing(Rgb color) const;
 
  private:
+  Image(Display* display, Window window);
+  void TakeMasks(const Visual* visual);
+
+  Display* mDisplay = nullptr;
+  Window mWindow = 0;
   XImage* mImage = nullptr;
   std::array<unsigned long, 3> mMasks{};
   std::array<int, 3> mShifts{};
+  std::unique_ptr<XShmSegmentInfo> mSegment;  // set for a shared image
+  bool mAttached = false;                     // the X server has the segment too
 };
 
 class Screen {
@@ -106,6 +121,8 @@ class Screen {
   Window mRoot;
   int mWidth;
   int mHeight;
+  mutable std::unique_ptr<Image> mWhole;  // the shared image of the whole screen, made once
+  mutable bool mTriedSharing = false;
 };
 
 // Calls `done` every `interval` until it holds, at least once; the time it first held, or
