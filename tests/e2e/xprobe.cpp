@@ -1,37 +1,31 @@
 // A small X11 probe for the end-to-end scripts: reads the screen, finds windows, reads the
-// pointer's cursor and sends real input through XTest, one subcommand per call.
+// pointer's cursor and sends real input through XTest, one subcommand per call. The screen reads
+// and the input come from xscreen, which the benchmark shares.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "xscreen.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using xscreen::Area;
+using xscreen::Clock;
+using xscreen::Rgb;
+using namespace std::chrono_literals;
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
+// The scripts' probes wait in steps of 5 ms.
+constexpr auto kPollInterval = 5ms;
 
-struct Geometry {
-  int x, y, width, height;
-};
-
-Display* gDisplay = nullptr;
+std::unique_ptr<xscreen::Screen> gScreen;
 
 int Usage() {
   std::fputs(
@@ -54,100 +48,16 @@ int Usage() {
   return 2;
 }
 
-int ShiftOf(unsigned long mask) {
-  int shift = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
-
-class Image {
- public:
-  explicit Image(Window window, Geometry area) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(gDisplay, window, &attributes);
-    const Visual* visual = attributes.visual;
-    mMasks = {visual->red_mask, visual->green_mask, visual->blue_mask};
-    for (int i = 0; i < 3; ++i) mShifts[i] = ShiftOf(mMasks[i]);
-    mImage = XGetImage(gDisplay, window, area.x, area.y, static_cast<unsigned>(area.width),
-                       static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
-  }
-  ~Image() {
-    if (mImage) XDestroyImage(mImage);
-  }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-
-  bool Valid() const { return mImage != nullptr; }
-  int Width() const { return mImage->width; }
-  int Height() const { return mImage->height; }
-
-  Rgb At(int x, int y) const {
-    // A whole screen is a million pixels: 32-bit ones are read straight from the buffer.
-    unsigned long pixel;
-    if (mImage->bits_per_pixel == 32 && mImage->byte_order == LSBFirst) {
-      std::uint32_t value;
-      std::memcpy(&value, mImage->data + y * mImage->bytes_per_line + x * 4, sizeof value);
-      pixel = value;
-    } else {
-      pixel = XGetPixel(mImage, x, y);
-    }
-    auto channel = [&](int i) { return static_cast<int>((pixel & mMasks[i]) >> mShifts[i]); };
-    return {channel(0), channel(1), channel(2)};
-  }
-
- private:
-  XImage* mImage = nullptr;
-  std::array<unsigned long, 3> mMasks{};
-  std::array<int, 3> mShifts{};
-};
-
-Geometry ScreenGeometry() {
-  const Screen* screen = DefaultScreenOfDisplay(gDisplay);
-  return {0, 0, screen->width, screen->height};
-}
-
-long CountDiffering(Rgb expected, long* total) {
-  const Image image(DefaultRootWindow(gDisplay), ScreenGeometry());
-  if (!image.Valid()) return -1;
-  long differing = 0;
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x)
-      if (!(image.At(x, y) == expected)) ++differing;
-  *total = static_cast<long>(image.Width()) * image.Height();
-  return differing;
-}
-
-Rgb PixelAt(int x, int y) {
-  const Image image(DefaultRootWindow(gDisplay), {x, y, 1, 1});
-  return image.Valid() ? image.At(0, 0) : Rgb{-1, -1, -1};
-}
-
-std::optional<std::string> TextProperty(Window window, const char* property) {
-  const Atom atom = XInternAtom(gDisplay, property, False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(gDisplay, window, atom, 0, 1024, False, AnyPropertyType, &type, &format,
-                         &count, &after, &data) != Success ||
-      !data)
-    return std::nullopt;
-  std::string text(reinterpret_cast<const char*>(data), count);
-  XFree(data);
-  return text;
-}
+Display* Raw() { return gScreen->Raw(); }
 
 std::vector<long> CardinalProperty(Window window, const char* property, Atom type) {
-  const Atom atom = XInternAtom(gDisplay, property, False);
+  const Atom atom = XInternAtom(Raw(), property, False);
   Atom actualType;
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
   std::vector<long> values;
-  if (XGetWindowProperty(gDisplay, window, atom, 0, 64, False, type, &actualType, &format, &count,
+  if (XGetWindowProperty(Raw(), window, atom, 0, 64, False, type, &actualType, &format, &count,
                          &after, &data) == Success &&
       data && format == 32) {
     const long* items = reinterpret_cast<const long*>(data);
@@ -157,40 +67,12 @@ std::vector<long> CardinalProperty(Window window, const char* property, Atom typ
   return values;
 }
 
-std::vector<Window> Children(Window window) {
-  Window root, parent;
-  Window* children = nullptr;
-  unsigned count = 0;
-  std::vector<Window> result;
-  if (XQueryTree(gDisplay, window, &root, &parent, &children, &count) && children) {
-    result.assign(children, children + count);
-    XFree(children);
-  }
-  return result;
-}
-
-bool Viewable(Window window) {
+Area RootGeometry(Window window) {
   XWindowAttributes attributes;
-  return XGetWindowAttributes(gDisplay, window, &attributes) && attributes.map_state == IsViewable;
-}
-
-// Client windows sit below the window manager's frames, so the whole tree is searched.
-std::optional<Window> FindWindow(Window from, const std::string& name) {
-  for (Window child : Children(from)) {
-    const auto title = TextProperty(child, "_NET_WM_NAME");
-    const auto legacy = TextProperty(child, "WM_NAME");
-    if (((title && *title == name) || (legacy && *legacy == name)) && Viewable(child)) return child;
-    if (auto found = FindWindow(child, name)) return found;
-  }
-  return std::nullopt;
-}
-
-Geometry RootGeometry(Window window) {
-  XWindowAttributes attributes;
-  XGetWindowAttributes(gDisplay, window, &attributes);
+  XGetWindowAttributes(Raw(), window, &attributes);
   int x = 0, y = 0;
   Window child;
-  XTranslateCoordinates(gDisplay, window, DefaultRootWindow(gDisplay), 0, 0, &x, &y, &child);
+  XTranslateCoordinates(Raw(), window, gScreen->Root(), 0, 0, &x, &y, &child);
   return {x, y, attributes.width, attributes.height};
 }
 
@@ -200,7 +82,7 @@ Window FrameOf(Window window) {
     Window root, parent;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(gDisplay, window, &root, &parent, &children, &count)) return window;
+    if (!XQueryTree(Raw(), window, &root, &parent, &children, &count)) return window;
     if (children) XFree(children);
     if (parent == root || parent == None) return window;
     window = parent;
@@ -208,7 +90,7 @@ Window FrameOf(Window window) {
 }
 
 bool HasAtom(Window window, const char* property, const char* value) {
-  const Atom wanted = XInternAtom(gDisplay, value, False);
+  const Atom wanted = XInternAtom(Raw(), value, False);
   for (long atom : CardinalProperty(window, property, XA_ATOM))
     if (static_cast<Atom>(atom) == wanted) return true;
   return false;
@@ -216,7 +98,7 @@ bool HasAtom(Window window, const char* property, const char* value) {
 
 // Undecorated when the Motif hints ask for no decorations at all.
 bool Decorated(Window window) {
-  const Atom hints = XInternAtom(gDisplay, "_MOTIF_WM_HINTS", False);
+  const Atom hints = XInternAtom(Raw(), "_MOTIF_WM_HINTS", False);
   const std::vector<long> values = CardinalProperty(window, "_MOTIF_WM_HINTS", hints);
   constexpr long kDecorationsFlag = 1 << 1;
   return !(values.size() >= 3 && (values[0] & kDecorationsFlag) && values[2] == 0);
@@ -224,71 +106,55 @@ bool Decorated(Window window) {
 
 Window ParseWindow(const char* text) { return static_cast<Window>(std::strtoul(text, nullptr, 0)); }
 
-bool WaitFor(long timeoutMs, const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// Wall-clock milliseconds, comparable with the scripts' `date +%s%3N`.
-long long EpochMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-void FakeMotion(int x, int y) {
-  XTestFakeMotionEvent(gDisplay, DefaultScreen(gDisplay), x, y, CurrentTime);
+// Wall-clock milliseconds of a moment, comparable with the scripts' `date +%s%3N`.
+long long EpochMilliseconds(Clock::time_point at) {
+  const auto wall = std::chrono::system_clock::now() - (Clock::now() - at);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count();
 }
 
 int Run(int argc, char** argv) {
+  const xscreen::Screen& screen = *gScreen;
   const std::string command = argv[1];
   auto argument = [&](int i) { return i < argc ? argv[i] : nullptr; };
   auto number = [&](int i) { return std::atoi(argument(i)); };
   auto needs = [&](int count) { return argc >= 2 + count; };
+  const xscreen::Point centre{screen.Width() / 2, screen.Height() / 2};
 
   if ((command == "screen-is" || command == "wait-screen") && needs(3)) {
     const Rgb expected{number(2), number(3), number(4)};
-    const long timeout = command == "wait-screen" && needs(4) ? std::atol(argv[5]) : 0;
-    const Geometry screen = ScreenGeometry();
-    std::optional<long long> firstSeen;
-    long differing = -1, total = 0;
-    // One pixel is cheap to poll; the whole screen is read once that pixel has the colour, and
-    // the time printed (wall clock, ms) is when the pixel first had it.
-    const bool uniform = WaitFor(timeout, [&] {
-      if (timeout > 0 && !firstSeen) {
-        if (!(PixelAt(screen.width / 2, screen.height / 2) == expected)) return false;
-        firstSeen = EpochMilliseconds();
+    long differing = -1;
+    if (command == "wait-screen" && needs(4)) {
+      // The time printed (wall clock, ms) is when the centre pixel first had the colour.
+      const xscreen::ScreenWait wait = xscreen::WaitScreen(
+          screen, expected, centre, std::chrono::milliseconds(std::atol(argv[5])), kPollInterval);
+      if (wait.whole) {
+        std::printf("%lld\n", EpochMilliseconds(*wait.pixel));
+        return 0;
       }
-      differing = CountDiffering(expected, &total);
-      return differing == 0;
-    });
-    if (uniform) {
-      if (firstSeen) std::printf("%lld\n", *firstSeen);
-      return 0;
+      differing = wait.differing;
+    } else {
+      differing = screen.Differing(expected);
+      if (differing == 0) return 0;
     }
-    const Rgb centre = PixelAt(screen.width / 2, screen.height / 2);
+    const Rgb seen = screen.Pixel(centre);
     if (differing < 0)
       std::fprintf(stderr, "screen never showed %d %d %d; centre is %d %d %d\n", expected.r,
-                   expected.g, expected.b, centre.r, centre.g, centre.b);
+                   expected.g, expected.b, seen.r, seen.g, seen.b);
     else
       std::fprintf(stderr, "%ld of %ld pixels differ from %d %d %d; centre is %d %d %d\n",
-                   differing, total, expected.r, expected.g, expected.b, centre.r, centre.g,
-                   centre.b);
+                   differing, static_cast<long>(screen.Width()) * screen.Height(), expected.r,
+                   expected.g, expected.b, seen.r, seen.g, seen.b);
     return 1;
   }
   if (command == "pixel" && needs(2)) {
-    const Rgb rgb = PixelAt(number(2), number(3));
+    const Rgb rgb = screen.Pixel({number(2), number(3)});
     std::printf("%d %d %d\n", rgb.r, rgb.g, rgb.b);
     return 0;
   }
   if (command == "count" && needs(8)) {
     const Rgb wanted{number(2), number(3), number(4)};
     const int tolerance = number(5);
-    const Image image(DefaultRootWindow(gDisplay), {number(6), number(7), number(8), number(9)});
+    const xscreen::Image image = screen.Read({number(6), number(7), number(8), number(9)});
     if (!image.Valid()) return 1;
     long count = 0;
     for (int y = 0; y < image.Height(); ++y) {
@@ -305,15 +171,15 @@ int Run(int argc, char** argv) {
   if ((command == "find-window" || command == "wait-window") && needs(1)) {
     const long timeout = command == "wait-window" && needs(2) ? std::atol(argv[3]) : 0;
     std::optional<Window> found;
-    WaitFor(timeout, [&] {
-      return (found = FindWindow(DefaultRootWindow(gDisplay), argv[2])) ? true : false;
+    const auto at = xscreen::WaitFor(std::chrono::milliseconds(timeout), kPollInterval, [&] {
+      return (found = screen.FindWindow(argv[2])) ? true : false;
     });
-    if (!found) {
+    if (!at) {
       std::fprintf(stderr, "no viewable window named \"%s\"\n", argv[2]);
       return 1;
     }
     if (command == "wait-window")
-      std::printf("%lld\n", EpochMilliseconds());
+      std::printf("%lld\n", EpochMilliseconds(*at));
     else
       std::printf("0x%lx\n", *found);
     return 0;
@@ -321,11 +187,11 @@ int Run(int argc, char** argv) {
   if (command == "window-info" && needs(1)) {
     const Window window = ParseWindow(argv[2]);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(gDisplay, window, &attributes)) return 1;
-    const Geometry client = RootGeometry(window);
-    const Geometry frame = RootGeometry(FrameOf(window));
-    std::printf("name=%s\n", TextProperty(window, "_NET_WM_NAME").value_or("").c_str());
-    std::printf("wm_name=%s\n", TextProperty(window, "WM_NAME").value_or("").c_str());
+    if (!XGetWindowAttributes(Raw(), window, &attributes)) return 1;
+    const Area client = RootGeometry(window);
+    const Area frame = RootGeometry(FrameOf(window));
+    std::printf("name=%s\n", screen.TextProperty(window, "_NET_WM_NAME").value_or("").c_str());
+    std::printf("wm_name=%s\n", screen.TextProperty(window, "WM_NAME").value_or("").c_str());
     std::printf("viewable=%d\n", attributes.map_state == IsViewable ? 1 : 0);
     std::printf("override_redirect=%d\n", attributes.override_redirect ? 1 : 0);
     std::printf("decorated=%d\n", Decorated(window) ? 1 : 0);
@@ -336,9 +202,9 @@ int Run(int argc, char** argv) {
   }
   if (command == "popup") {
     // A menu is an unmanaged top-level window; Qt keeps a few of those unmapped or 1x1.
-    for (Window child : Children(DefaultRootWindow(gDisplay))) {
+    for (Window child : screen.Children(screen.Root())) {
       XWindowAttributes attributes;
-      if (!XGetWindowAttributes(gDisplay, child, &attributes)) continue;
+      if (!XGetWindowAttributes(Raw(), child, &attributes)) continue;
       if (attributes.override_redirect && attributes.map_state == IsViewable &&
           attributes.width > 8 && attributes.height > 8) {
         std::printf("0x%lx %d %d %d %d\n", child, attributes.x, attributes.y, attributes.width,
@@ -350,9 +216,8 @@ int Run(int argc, char** argv) {
     return 1;
   }
   if (command == "ink-rows" && needs(1)) {
-    const Window window = ParseWindow(argv[2]);
-    const Geometry where = RootGeometry(window);
-    const Image image(DefaultRootWindow(gDisplay), where);
+    const Area where = RootGeometry(ParseWindow(argv[2]));
+    const xscreen::Image image = screen.Read(where);
     if (!image.Valid()) return 1;
     // A row is inked when some pixel is darker than mid-grey; text lines are bands of such rows.
     int bandStart = -1;
@@ -371,25 +236,13 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (command == "focused") {
-    Window focus;
-    int revert;
-    XGetInputFocus(gDisplay, &focus, &revert);
-    for (Window window = focus; window > PointerRoot;) {
-      if (const auto name = TextProperty(window, "WM_NAME")) {
-        std::printf("%s\n", name->c_str());
-        return 0;
-      }
-      Window root, parent;
-      Window* children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(gDisplay, window, &root, &parent, &children, &count)) break;
-      if (children) XFree(children);
-      window = parent == root ? None : parent;
-    }
-    return 1;
+    const std::optional<std::string> name = screen.FocusedName();
+    if (!name) return 1;
+    std::printf("%s\n", name->c_str());
+    return 0;
   }
   if (command == "cursor-blank") {
-    XFixesCursorImage* cursor = XFixesGetCursorImage(gDisplay);
+    XFixesCursorImage* cursor = XFixesGetCursorImage(Raw());
     if (!cursor) return 1;
     int opaque = 0;
     for (int i = 0; i < cursor->width * cursor->height; ++i)
@@ -399,56 +252,45 @@ int Run(int argc, char** argv) {
     return opaque == 0 ? 0 : 1;
   }
   if (command == "move" && needs(2)) {
-    FakeMotion(number(2), number(3));
+    screen.Move({number(2), number(3)});
     return 0;
   }
   if (command == "click" && needs(2)) {
-    const unsigned button = needs(3) ? static_cast<unsigned>(number(4)) : 1;
-    FakeMotion(number(2), number(3));
-    XTestFakeButtonEvent(gDisplay, button, True, CurrentTime);
-    XTestFakeButtonEvent(gDisplay, button, False, CurrentTime);
+    screen.Move({number(2), number(3)});
+    screen.Click(needs(3) ? static_cast<unsigned>(number(4)) : Button1);
     return 0;
   }
   if (command == "key" && needs(1)) {
-    const KeySym keysym = XStringToKeysym(argv[2]);
-    const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(gDisplay, keysym);
-    if (code == 0) {
+    if (!screen.Key(XStringToKeysym(argv[2]))) {
       std::fprintf(stderr, "no key for \"%s\"\n", argv[2]);
       return 2;
     }
-    XTestFakeKeyEvent(gDisplay, code, True, CurrentTime);
-    XTestFakeKeyEvent(gDisplay, code, False, CurrentTime);
     return 0;
   }
   if (command == "close" && needs(1)) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = ParseWindow(argv[2]);
-    event.xclient.message_type = XInternAtom(gDisplay, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(Raw(), "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(gDisplay, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(Raw(), "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(gDisplay, event.xclient.window, False, NoEventMask, &event);
+    XSendEvent(Raw(), event.xclient.window, False, NoEventMask, &event);
     return 0;
   }
   return Usage();
 }
 
-// Windows come and go while the tree is walked; a vanished one is simply not found.
-int IgnoreErrors(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
-  XSetErrorHandler(IgnoreErrors);
-  gDisplay = XOpenDisplay(nullptr);
-  if (!gDisplay) {
+  gScreen = xscreen::Screen::Open(nullptr);
+  if (!gScreen) {
     std::fprintf(stderr, "xprobe: cannot open display \"%s\"\n", XDisplayName(nullptr));
     return 3;
   }
   const int status = Run(argc, argv);
-  XSync(gDisplay, False);
-  XCloseDisplay(gDisplay);
+  gScreen.reset();  // flushes what is still queued, input included
   return status;
 }

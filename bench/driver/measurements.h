@@ -1,0 +1,72 @@
+// One client's run on its own X server, and every figure taken in it: exec to the first blue
+// screen and the CPU time and page faults up to then, click to new colour, peak RSS after the
+// About dialog and two clicks, idle CPU time and wake-ups, Esc to window gone and to process gone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "x_server.h"
+
+namespace bench {
+
+struct Client {
+  std::string name;
+  std::string path;
+  std::vector<std::uint32_t> clickColors;  // 0xRRGGBB after each click, in order
+  bool showsAbout = false;                 // a modal dialog comes up a second after start
+  std::string baseline;  // the short name in ratio columns; empty for a Prismova build
+};
+
+struct RunResult {
+  double firstBlueMs = NAN;
+  bool firstBlueLate = false;   // the whole screen turned blue later than the polled pixel
+  double firstBlueCpuMs = NAN;  // the client's own CPU time up to then, user + system
+  double firstBlueFaults = NAN;
+  std::vector<double> clickMs;
+  int clicksLate = 0;
+  double peakRssMiB = NAN;
+  double windowGoneMs = NAN;
+  bool windowGoneLate = false;
+  double processGoneMs = NAN;
+  double idleCpuMs = NAN;
+  double idleWakeUps = NAN;
+  std::string error;
+};
+
+// The phases are separate so all clients of a round can sit idle at the same time.
+class ClientRun {
+ public:
+  ClientRun(const Client& client, const XServer& x, std::string log);
+  ~ClientRun();
+  ClientRun(const ClientRun&) = delete;
+  ClientRun& operator=(const ClientRun&) = delete;
+
+  const RunResult& Result() const { return mResult; }
+
+  // Start, first blue screen, the About dialog where there is one, the clicks, peak RSS.
+  void Start(int clicks);
+  void BeginIdle();
+  void EndIdle();
+  // Escape, then the window gone from the screen and the process gone.
+  void Exit();
+
+ private:
+  bool Running() const { return mPid > 0 && mResult.error.empty(); }
+  void CloseAbout();
+
+  const Client& mClient;
+  const XServer& mX;
+  std::string mLog;
+  pid_t mPid = -1;
+  RunResult mResult;
+  double mIdleCpuMs = 0;
+  std::map<std::string, long> mIdleSwitches;
+};
+
+}  // namespace bench
