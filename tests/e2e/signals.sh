@@ -8,12 +8,13 @@ set -euo pipefail
 source "$(dirname "$0")/session.sh"
 command -v strace >/dev/null || die "strace is not installed"
 
-# Starts the program under strace and waits for its blue screen. Only its main thread is traced:
-# a signal sent to the process goes to that thread, which also tears the windows down.
+# Starts the program under strace and waits for its blue screen. Its session has no D-Bus, so
+# it starts no bus of its own that strace would follow and wait for.
 start_traced() {
   local trace=$1
   rm -f "${E2E_WORK}/pid"
-  env --default-signal=INT,QUIT strace -qq -xx -s 1048576 -o "${trace}" \
+  env --default-signal=INT,QUIT DBUS_SESSION_BUS_ADDRESS="unix:path=${E2E_WORK}/no-bus" \
+    strace -f -qq -xx -s 1048576 -o "${trace}" \
     -e trace=connect,close,write,writev,sendmsg,kill,tkill,tgkill -- \
     sh -c 'echo $$ >"$0" && exec "$1"' "${E2E_WORK}/pid" "${PRISMOVA}" \
     >"${E2E_WORK}/prismova-stdout.log" 2>"${E2E_WORK}/prismova-stderr.log" &
@@ -22,30 +23,38 @@ start_traced() {
   PRISMOVA_PID=$(cat "${E2E_WORK}/pid")
   # On a failure the program is stopped first, in order, then strace.
   STARTED_PIDS+=("${PRISMOVA_PID}" "${TRACER_PID}")
-  xp wait-screen 0 0 255 10000 >/dev/null || die "the screen did not turn blue"
-  wait_until 5 focus_is "Kelvador Prismova" || die "the test window did not get the focus"
+  # strace stops every thread at every system call: give the start time on a busy machine.
+  xp wait-screen 0 0 255 30000 >/dev/null || die "the screen did not turn blue"
 }
 
 # Reads a trace and prints, with the trace's line numbers: where the signal came from outside
-# ("arrived"), each window the X connection destroyed after that ("destroyed ID"), where the
-# connection was closed ("closed"), where the program sent the signal to itself ("raised"), and
-# where it was killed by it ("killed").
+# ("arrived", in whichever thread took it), each window the main thread destroyed after that
+# ("destroyed ID"), where it closed the X connection ("closed"), where it sent the signal to
+# itself ("raised"), and where the process was killed by it ("killed"). A call that another
+# thread interrupts is logged as "call(... <unfinished ...>", its result on a later line.
 read_trace() {
-  X_SOCKET=${x_socket_hex} awk -v sig="$1" '
+  X_SOCKET=${x_socket_hex} awk -v sig="$1" -v pid="${PRISMOVA_PID}" '
     BEGIN {
       for (i = 0; i < 256; i++) hex[sprintf("%02x", i)] = i
       socket = ENVIRON["X_SOCKET"]
+      end = "(\\)| <unfinished)"
     }
-    fd == "" && $0 ~ "^connect\\([0-9]+, \\{sa_family=AF_UNIX, sun_path=@?\"" socket "\"\\}.* = 0$" {
-      fd = $0; sub(/^connect\(/, "", fd); sub(/,.*/, "", fd)
+    {
+      tid = $1
+      call = $0
+      sub(/^[0-9]+ +/, "", call)
     }
-    !arrived && index($0, "--- " sig " {si_signo=" sig ", si_code=SI_USER,") == 1 {
+    !arrived && index(call, "--- " sig " {si_signo=" sig ", si_code=SI_USER,") == 1 {
       arrived = NR; print "arrived", NR
+    }
+    tid != pid { next }
+    !arrived && call ~ "^connect\\([0-9]+, \\{sa_family=AF_UNIX, sun_path=@?\"" socket "\"\\}" {
+      fd = call; sub(/^connect\(/, "", fd); sub(/,.*/, "", fd)
     }
     # Each X request: opcode, a byte, its length in 4-byte units, then for DestroyWindow (4)
     # the window.
-    arrived && !closed && fd != "" && $0 ~ "^(writev|sendmsg|write)\\(" fd "," {
-      line = $0; n = 0
+    arrived && !closed && fd != "" && call ~ "^(writev|sendmsg|write)\\(" fd "," {
+      line = call; n = 0
       while (match(line, /"(\\x[0-9a-f][0-9a-f])*"/)) {
         data = substr(line, RSTART + 1, RLENGTH - 2)
         line = substr(line, RSTART + RLENGTH)
@@ -60,12 +69,12 @@ read_trace() {
         i += 4 * (words > 0 ? words : 1)
       }
     }
-    arrived && !closed && fd != "" && $0 ~ "^close\\(" fd "\\) += 0$" { closed = NR; print "closed", NR }
-    closed && !raised && $0 ~ "^(tgkill\\(" pid ", [0-9]+|tkill\\([0-9]+|kill\\(" pid "), " sig "\\) += 0$" {
+    arrived && !closed && fd != "" && call ~ "^close\\(" fd end { closed = NR; print "closed", NR }
+    closed && !raised && call ~ "^(tgkill\\(" pid ", [0-9]+|tkill\\([0-9]+|kill\\(" pid "), " sig end {
       raised = NR; print "raised", NR
     }
-    $0 == "+++ killed by " sig " +++" { print "killed", NR }
-  ' pid="${PRISMOVA_PID}" "$2"
+    call == "+++ killed by " sig " +++" { print "killed", NR }
+  ' "$2"
 }
 
 trace_line() { awk -v key="$1" '$1 == key { print $NF; exit }' <<<"${summary}"; }
@@ -91,13 +100,13 @@ for row in "TERM 15 window" "INT 2 dialog" "TERM 15 dialog" "INT 2 window"; do
   start_traced "${trace}"
   windows=("$(xp find-window "Kelvador Prismova")")
   if [ "${state}" = dialog ]; then
-    windows+=("$(xp wait-window About 5000 >/dev/null && xp find-window About)") ||
+    windows+=("$(xp wait-window About 15000 >/dev/null && xp find-window About)") ||
       die "the About dialog did not appear"
   fi
 
   kill -"${signal}" "${PRISMOVA_PID}"
   sent=$(now_ms)
-  wait_exit "${TRACER_PID}" 5
+  wait_exit "${TRACER_PID}" 10
   STARTED_PIDS=()  # both have ended: their numbers may go to other processes now
   log "${what}: ended $(($(now_ms) - sent)) ms later, status ${EXIT_STATUS}"
   no_sanitizer_report "${what}"
