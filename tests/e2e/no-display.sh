@@ -72,7 +72,8 @@ done
 # Without the plugin a Wayland session with XWayland still gets the program, on X11: that is
 # why the package only recommends qt6-wayland.
 start_x
-PRISMOVA=${no_wayland}/prismova WAYLAND_DISPLAY=prismova-nowhere start_prismova_blue
+PRISMOVA=${no_wayland}/prismova WAYLAND_DISPLAY=prismova-nowhere start_prismova
+xp wait-screen 0 0 255 20000 >/dev/null || die "without the Wayland plugin the screen did not turn blue"
 log "without the Wayland plugin it runs on the X server at ${DISPLAY}"
 kill -TERM "${PRISMOVA_PID}"
 wait_exit "${PRISMOVA_PID}" 5
