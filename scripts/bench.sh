@@ -5,7 +5,7 @@
 # --clicks N, --candidate PATH, --raw.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh bench
+scripts/install-deps.sh run bench
 
 build=build/bench
 cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRISMOVA_BENCH=ON \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Prismova and starts it.
+# Installs what building and running needs if it is missing, builds Prismova without its tests
+# in a build folder of its own (build/run) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset default -DPRISMOVA_TESTS=OFF >/dev/null
-cmake --build --preset default --target prismova
-exec build/default/src/app/prismova
+scripts/install-deps.sh run
+cmake --preset run >/dev/null
+cmake --build --preset run
+exec build/run/src/app/prismova

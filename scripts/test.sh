@@ -3,13 +3,13 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh run test windows
 
 status=0
 run() {
   local preset=$1
   echo "=== ${preset} ==="
-  cmake --preset "${preset}" -DPRISMOVA_TESTS=ON >/dev/null &&
+  cmake --preset "${preset}" >/dev/null &&
     cmake --build --preset "${preset}" &&
     ctest --preset "${preset}" || status=1
 }

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
+#include <QStringList>
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -27,19 +28,74 @@ namespace forms::qt {
 namespace {
 
 // While the platform plugin starts, Qt's own complaints are held back: if it cannot start,
-// the user gets one line saying so instead of a page of plugin diagnostics and a core dump.
-QString gStartupProblem;
+// the user gets a line saying why and one saying what to try, instead of a page of plugin
+// diagnostics and a core dump. Qt tries Wayland before X11 when WAYLAND_DISPLAY is set.
+struct StartupProblems {
+  bool noWaylandPlugin = false;  // the qt6-wayland package is not installed
+  bool noCompositor = false;
+  bool noXServer = false;
+  QString firstPluginMessage;  // what Qt said, for a cause none of the above covers
+};
+StartupProblems gStartupProblems;
 
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/,
+QString EnvironmentValue(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+QString StartupReason(const StartupProblems& problems) {
+  const QString wayland = EnvironmentValue("WAYLAND_DISPLAY");
+  const QString x = EnvironmentValue("DISPLAY");
+  QStringList reasons;
+  if (problems.noWaylandPlugin) reasons << QStringLiteral("Qt's Wayland plugin is not installed");
+  if (problems.noCompositor)
+    reasons << (wayland.isEmpty()
+                    ? QStringLiteral("no Wayland compositor answers at the default wayland-0")
+                    : QStringLiteral("no Wayland compositor answers at WAYLAND_DISPLAY=") +
+                          wayland);
+  // Without DISPLAY, X11 was only Qt's fallback: not worth a word beside a Wayland reason.
+  if (problems.noXServer && (!x.isEmpty() || reasons.isEmpty()))
+    reasons << (x.isEmpty() ? QStringLiteral("no X server, DISPLAY is not set")
+                            : QStringLiteral("no X server answers at DISPLAY=") + x);
+  if (reasons.isEmpty())
+    reasons << (problems.firstPluginMessage.isEmpty() ? QStringLiteral("no usable display")
+                                                      : problems.firstPluginMessage);
+  return reasons.join(QLatin1String(", and "));
+}
+
+QString StartupAdvice(const StartupProblems& problems) {
+  const bool xNamed = !EnvironmentValue("DISPLAY").isEmpty();
+  if (problems.noWaylandPlugin)
+    return QStringLiteral(
+        "install the qt6-wayland package, or run it on X11 with QT_QPA_PLATFORM=xcb");
+  if (problems.noCompositor && problems.noXServer && xNamed)
+    return QStringLiteral(
+        "start it in a desktop session, or point WAYLAND_DISPLAY or DISPLAY at a running one");
+  if (problems.noCompositor)
+    return QStringLiteral(
+        "check WAYLAND_DISPLAY and XDG_RUNTIME_DIR, or run it on X11 with QT_QPA_PLATFORM=xcb");
+  if (problems.noXServer)
+    return xNamed ? QStringLiteral(
+                        "check that DISPLAY names a running X server that this user may use")
+                  : QStringLiteral("set DISPLAY to a running X server");
+  return {};
+}
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type != QtFatalMsg) {
-    if (gStartupProblem.isEmpty() && message.contains(QLatin1String("connect to display")))
-      gStartupProblem = message;
+    if (message.startsWith(QLatin1String("Could not find the Qt platform plugin \"wayland")))
+      gStartupProblems.noWaylandPlugin = true;
+    else if (message.contains(QLatin1String("Failed to create wl_display")))
+      gStartupProblems.noCompositor = true;
+    else if (message.contains(QLatin1String("could not connect to display")))
+      gStartupProblems.noXServer = true;
+    else if (gStartupProblems.firstPluginMessage.isEmpty() && context.category &&
+             QLatin1String(context.category).startsWith(QLatin1String("qt.qpa")))
+      gStartupProblems.firstPluginMessage = message.section(QLatin1Char('\n'), 0, 0);
     return;
   }
-  const QString reason =
-      gStartupProblem.isEmpty() ? QStringLiteral("no usable display") : gStartupProblem;
-  std::fprintf(stderr, "prismova: cannot open the display: %s\n", qPrintable(reason));
+  std::fprintf(stderr, "prismova: cannot open the display: %s\n",
+               qPrintable(StartupReason(gStartupProblems)));
+  const QString advice = StartupAdvice(gStartupProblems);
+  if (!advice.isEmpty()) std::fprintf(stderr, "prismova: %s\n", qPrintable(advice));
   std::fflush(stderr);
   std::_Exit(1);
 }
