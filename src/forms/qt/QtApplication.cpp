@@ -125,7 +125,8 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
     if (!QApplication::instance()) {
       if (!DisplayNamed()) {
         std::fputs(
-            "prismova: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+            "prismova: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"
+            "prismova: start it in a desktop session, or set DISPLAY or WAYLAND_DISPLAY\n",
             stderr);
         std::exit(1);
       }
