@@ -93,10 +93,11 @@ cleanup() {
   stop "${XVFB_PID}"
   wait 2>/dev/null
   # An Xvfb that was killed, as the display-lost test does, leaves its lock and socket behind.
-  local lock=/tmp/.X${DISPLAY#:}-lock
-  if [ -n "${XVFB_PID}" ] && [ -n "${DISPLAY:-}" ] &&
-    [ "$(tr -d ' ' <"${lock}" 2>/dev/null)" = "${XVFB_PID}" ]; then
-    rm -f "${lock}" "/tmp/.X11-unix/X${DISPLAY#:}"
+  if [ -n "${XVFB_PID}" ] && [ -n "${DISPLAY:-}" ]; then
+    local lock=/tmp/.X${DISPLAY#:}-lock
+    if [ "$(tr -d ' ' 2>/dev/null <"${lock}")" = "${XVFB_PID}" ]; then
+      rm -f "${lock}" "/tmp/.X11-unix/X${DISPLAY#:}"
+    fi
   fi
   rm -rf "${E2E_WORK}"
   exit "${status}"
