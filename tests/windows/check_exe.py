@@ -26,7 +26,12 @@ SYSTEM_DLLS = {
     "msvcrt.dll",
     "ucrtbase.dll",
 }
-ICON_IMAGES = sorted((size, depth) for size in (16, 24, 32, 48) for depth in (8, 32))
+# Every size at 8 and 32 bits, and the 256 px one at 32 bits only, stored as a PNG file.
+ICON_IMAGES = sorted([(size, depth) for size in (16, 24, 32, 48, 64) for depth in (8, 32)]
+                     + [(256, 32)])
+MENU_IMAGES = [f"{image}-{size}" for image in ("MENU-NEXT", "MENU-EXIT", "MENU-ABOUT")
+               for size in (16, 20, 24, 32, 48)]
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 class Checks:
@@ -75,14 +80,20 @@ def icon_images(path):
 def icon_data(path):
     """The images' bytes of an .ico file, in the file's order; headers aside, since the
     resource compiler rewrites them."""
+    return [blob for _, blob in icon_entries(path)]
+
+
+def icon_entries(path):
+    """(width, bytes) of each image of an .ico file, in the file's order."""
     with open(path, "rb") as source:
         data = source.read()
     count = struct.unpack_from("<H", data, 4)[0]
-    blobs = []
+    entries = []
     for index in range(count):
+        width = data[6 + 16 * index] or 256
         size, offset = struct.unpack_from("<II", data, 6 + 16 * index + 8)
-        blobs.append(data[offset : offset + size])
-    return blobs
+        entries.append((width, data[offset : offset + size]))
+    return entries
 
 
 def check_manifest(checks, exe):
@@ -132,9 +143,16 @@ def check_icons(checks, exe, found, source_dir, work):
             out.write(run("wrestool", "-x", "--type=14", f"--name={group}", exe, binary=True))
         images = icon_images(extracted)
         checks.expect(
-            f"icon {group} holds 16, 24, 32 and 48 px at 8 and 32 bits",
+            f"icon {group} holds 16, 24, 32, 48 and 64 px at 8 and 32 bits, and 256 px",
             images == ICON_IMAGES,
             f"found {images}",
+        )
+        large = [blob for width, blob in icon_entries(extracted) if width == 256]
+        checks.expect(
+            f"icon {group} stores its 256 px image as a PNG, and only that one",
+            len(large) == 1 and large[0].startswith(PNG_SIGNATURE)
+            and not any(blob.startswith(PNG_SIGNATURE)
+                        for width, blob in icon_entries(extracted) if width != 256),
         )
         checks.expect(
             f"icon {group} carries the images of {source}",
@@ -143,7 +161,7 @@ def check_icons(checks, exe, found, source_dir, work):
 
 
 def check_bitmaps(checks, exe, found, source_dir):
-    for name in ("MENU-NEXT", "MENU-EXIT", "MENU-ABOUT"):
+    for name in MENU_IMAGES:
         present = ("2", name) in found
         checks.expect(f"bitmap {name} is there", present)
         if not present:
