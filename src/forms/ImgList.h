@@ -16,11 +16,12 @@ namespace forms {
 // one too small. A screen that tells no density counts as 96.
 inline int NearestImageSize(std::span<const int> sizes, int designSize, int pixelsPerInch) {
   if (pixelsPerInch <= 0) pixelsPerInch = 96;
-  const long wanted = static_cast<long>(designSize) * pixelsPerInch;  // 96 times the ideal size
+  // 96 times the ideal size, and 96 times each size's distance from it: whole numbers only.
+  const long long wanted = static_cast<long long>(designSize) * pixelsPerInch;
   int best = designSize;
-  long bestDistance = -1;
+  long long bestDistance = -1;
   for (const int size : sizes) {
-    const long distance = std::abs(96L * size - wanted);
+    const long long distance = std::abs(96LL * size - wanted);
     if (bestDistance < 0 || distance < bestDistance || (distance == bestDistance && size > best)) {
       best = size;
       bestDistance = distance;

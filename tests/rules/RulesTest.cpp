@@ -124,6 +124,7 @@ void MenuImageSizeRule() {
       {"108 ppi (18 px) between 16 and 20 shows the larger", 108, 20},
       {"168 ppi (28 px) between 24 and 32 shows the larger", 168, 32},
       {"384 ppi shows the largest, 48 px", 384, 48},
+      {"an absurd density shows the largest without overflow", 2000000000, 48},
       {"an unknown density counts as 96 ppi", 0, 16},
   };
   for (const Case& c : cases)
