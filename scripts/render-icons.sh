@@ -18,7 +18,12 @@ trap 'rm -rf "${work}"' EXIT
 
 # The menu draws the images masked by this exact colour.
 silver='rgb(192,192,192)'
-sizes=(16 24 32 48)
+# Windows icons carry each of these at 8 and 32 bits, and the large one as a PNG, as Windows
+# Vista and later read it; each is a PNG for Qt and the Linux icon theme too.
+icon_sizes=(16 24 32 48 64)
+large_icon_size=256
+# A menu shows its images at the size nearest to 16 px scaled to its pixels per inch.
+menu_sizes=(16 20 24 32 48)
 
 # No time stamps or other metadata in the files: a render of unchanged drawings is byte for byte
 # what is committed.
@@ -28,7 +33,7 @@ for icon in prismova about; do
   ico_inputs=()
   for depth in 8 32; do
     ico_inputs+=(--bit-depth="${depth}")
-    for size in "${sizes[@]}"; do
+    for size in "${icon_sizes[@]}"; do
       rgba=${work}/${icon}-${size}.png
       rsvg-convert --width="${size}" --height="${size}" "${src}/icons/${icon}.svg" \
         --output="${rgba}"
@@ -46,19 +51,37 @@ for icon in prismova about; do
       fi
     done
   done
+  large=${out}/icons/${icon}-${large_icon_size}.png
+  rsvg-convert --width="${large_icon_size}" --height="${large_icon_size}" \
+    "${src}/icons/${icon}.svg" --output="${large}"
+  ico_inputs+=(--raw="${large}")
   icotool --create --icon --output="${out}/windows/${icon}.ico" "${ico_inputs[@]}"
 done
 
+# A menu image is drawn on a 16 px grid; sizes that are no whole multiple of it have their own
+# drawing on their own grid (menu-next-20.svg), so that edges fall on whole pixels there too.
+menu_drawing() {
+  local image=$1 size=$2
+  if [ -f "${src}/images/${image}-${size}.svg" ]; then
+    echo "${src}/images/${image}-${size}.svg"
+  else
+    echo "${src}/images/${image}.svg"
+  fi
+}
+
 for image in menu-next menu-exit menu-about; do
-  rgba=${work}/${image}.png
-  flat=${work}/${image}-flat.png
-  rsvg-convert --width=16 --height=16 "${src}/images/${image}.svg" --output="${rgba}"
-  convert "${rgba}" -background "${silver}" -flatten -alpha off "${flat}"
-  # A picture pixel that comes out exactly silver would be masked away with the background:
-  # move it one step darker.
-  convert "${flat}" "${rgba}" -channel RGB \
-    -fx 'v.a > 0 && abs(u.r*255-192) < 0.5 && abs(u.g*255-192) < 0.5 && abs(u.b*255-192) < 0.5 ? u - 1/255 : u' \
-    +channel -alpha off -type TrueColor -depth 8 "${png_options[@]}" \
-    "PNG24:${out}/images/${image}.png"
-  convert "${out}/images/${image}.png" -type TrueColor -depth 8 "BMP3:${out}/windows/${image}.bmp"
+  for size in "${menu_sizes[@]}"; do
+    rgba=${work}/${image}-${size}.png
+    flat=${work}/${image}-${size}-flat.png
+    rendered=${out}/images/${image}-${size}.png
+    rsvg-convert --width="${size}" --height="${size}" "$(menu_drawing "${image}" "${size}")" \
+      --output="${rgba}"
+    convert "${rgba}" -background "${silver}" -flatten -alpha off "${flat}"
+    # A picture pixel that comes out exactly silver would be masked away with the background:
+    # move it one step darker.
+    convert "${flat}" "${rgba}" -channel RGB \
+      -fx 'v.a > 0 && abs(u.r*255-192) < 0.5 && abs(u.g*255-192) < 0.5 && abs(u.b*255-192) < 0.5 ? u - 1/255 : u' \
+      +channel -alpha off -type TrueColor -depth 8 "${png_options[@]}" "PNG24:${rendered}"
+    convert "${rendered}" -type TrueColor -depth 8 "BMP3:${out}/windows/${image}-${size}.bmp"
+  done
 done

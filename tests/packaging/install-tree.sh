@@ -19,6 +19,8 @@ expected=(
   "share/icons/hicolor/24x24/apps/${app_id}.png"
   "share/icons/hicolor/32x32/apps/${app_id}.png"
   "share/icons/hicolor/48x48/apps/${app_id}.png"
+  "share/icons/hicolor/64x64/apps/${app_id}.png"
+  "share/icons/hicolor/256x256/apps/${app_id}.png"
   "share/icons/hicolor/scalable/apps/${app_id}.svg"
   share/man/man1/prismova.1.gz
   share/doc/prismova/copyright
@@ -46,7 +48,7 @@ if [ -f "${desktop}" ]; then
   [ "${icon_name}" = "${app_id}" ] || fail "Icon=${icon_name}, expected ${app_id}"
 fi
 
-for size in 16 24 32 48; do
+for size in 16 24 32 48 64 256; do
   icon=${prefix}/share/icons/hicolor/${size}x${size}/apps/${app_id}.png
   [ -f "${icon}" ] || continue
   actual=$(identify -format '%wx%h' "${icon}")

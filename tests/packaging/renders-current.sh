@@ -42,13 +42,23 @@ while IFS= read -r -d '' rendered; do
   fi
 done < <(find "${fresh}" -type f -print0)
 
-# 8 icon PNGs, 3 menu PNGs, 2 ICO files and 3 BMP files.
-if [ "${checked}" -ne 16 ]; then
-  echo "render-icons.sh wrote ${checked} files, expected 16" >&2
+# A rendered file that the script no longer writes is left over from an older set of sizes.
+while IFS= read -r -d '' committed; do
+  relative=${committed#"${source_dir}"/resources/}
+  [ -f "${fresh}/${relative}" ] || stale+=("${relative} (no longer rendered)")
+done < <(find "${source_dir}/resources/icons" "${source_dir}/resources/images" \
+  "${source_dir}/resources/windows" -type f \( -name '*.png' -o -name '*.bmp' -o -name '*.ico' \) \
+  -print0)
+
+# 2 icons at 6 sizes as PNG, 2 ICO files, and 3 menu images at 5 sizes as PNG and as BMP.
+expected=$((2 * 6 + 2 + 3 * 5 * 2))
+if [ "${checked}" -ne "${expected}" ]; then
+  echo "render-icons.sh wrote ${checked} files, expected ${expected}" >&2
   exit 1
 fi
 if [ "${#stale[@]}" -ne 0 ]; then
-  echo "These files differ from a fresh render; run scripts/render-icons.sh and commit:" >&2
+  echo "These files differ from a fresh render; run scripts/render-icons.sh, commit what it" \
+    "writes and remove what it no longer writes:" >&2
   printf '  resources/%s\n' "${stale[@]}" >&2
   exit 1
 fi

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms/Exception.h"
+#include "forms/ImgList.h"
 #include "forms/Placement.h"
 #include "forms/Scaling.h"
 #include "forms/Text.h"
@@ -103,6 +104,31 @@ void ScalingRule() {
   const forms::Scaling grow{-14, 17, 13};
   Expect("bounds scale with the text height", grow.Apply(forms::TBounds{172, 264, 142, 37}),
          forms::TBounds{225, 345, 186, 48});
+}
+
+void MenuImageSizeRule() {
+  const std::vector<int> rendered{16, 20, 24, 32, 48};
+  struct Case {
+    const char* name;
+    int pixelsPerInch, size;
+  };
+  const Case cases[] = {
+      {"96 ppi shows 16 px", 96, 16},
+      {"120 ppi shows 20 px", 120, 20},
+      {"144 ppi shows 24 px", 144, 24},
+      {"192 ppi shows 32 px", 192, 32},
+      {"288 ppi shows 48 px", 288, 48},
+      {"72 ppi shows the smallest, 16 px", 72, 16},
+      {"110 ppi (18.3 px) shows the nearer 20 px", 110, 20},
+      {"160 ppi (26.7 px) shows the nearer 24 px", 160, 24},
+      {"108 ppi (18 px) between 16 and 20 shows the larger", 108, 20},
+      {"168 ppi (28 px) between 24 and 32 shows the larger", 168, 32},
+      {"384 ppi shows the largest, 48 px", 384, 48},
+      {"an absurd density shows the largest without overflow", 2000000000, 48},
+      {"an unknown density counts as 96 ppi", 0, 16},
+  };
+  for (const Case& c : cases)
+    Expect(c.name, forms::NearestImageSize(rendered, 16, c.pixelsPerInch), c.size);
 }
 
 void CaptionRules() {
@@ -228,6 +254,7 @@ int main() {
   ReportTextRule();
   MulDivRule();
   ScalingRule();
+  MenuImageSizeRule();
   CaptionRules();
   std::cout << gPassed << " passed, " << gFailed << " failed\n";
   return gFailed == 0 ? 0 : 1;

@@ -12,6 +12,17 @@ import xml.etree.ElementTree as ElementTree
 
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+
+# The systems the program declares itself tested on, by the identifiers Windows gives them.
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+}
 
 # What Windows itself provides; anything else would have to ship beside the exe.
 SYSTEM_DLLS = {
@@ -26,7 +37,12 @@ SYSTEM_DLLS = {
     "msvcrt.dll",
     "ucrtbase.dll",
 }
-ICON_IMAGES = sorted((size, depth) for size in (16, 24, 32, 48) for depth in (8, 32))
+# Every size at 8 and 32 bits, and the 256 px one at 32 bits only, stored as a PNG file.
+ICON_IMAGES = sorted([(size, depth) for size in (16, 24, 32, 48, 64) for depth in (8, 32)]
+                     + [(256, 32)])
+MENU_IMAGES = [f"{image}-{size}" for image in ("MENU-NEXT", "MENU-EXIT", "MENU-ABOUT")
+               for size in (16, 20, 24, 32, 48)]
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 class Checks:
@@ -75,14 +91,20 @@ def icon_images(path):
 def icon_data(path):
     """The images' bytes of an .ico file, in the file's order; headers aside, since the
     resource compiler rewrites them."""
+    return [blob for _, blob in icon_entries(path)]
+
+
+def icon_entries(path):
+    """(width, bytes) of each image of an .ico file, in the file's order."""
     with open(path, "rb") as source:
         data = source.read()
     count = struct.unpack_from("<H", data, 4)[0]
-    blobs = []
+    entries = []
     for index in range(count):
+        width = data[6 + 16 * index] or 256
         size, offset = struct.unpack_from("<II", data, 6 + 16 * index + 8)
-        blobs.append(data[offset : offset + size])
-    return blobs
+        entries.append((width, data[offset : offset + size]))
+    return entries
 
 
 def check_manifest(checks, exe):
@@ -115,8 +137,34 @@ def check_manifest(checks, exe):
         [level.attrib for level in levels] == [{"level": "asInvoker", "uiAccess": "false"}],
         f"found {[level.attrib for level in levels]}",
     )
-    aware = [element.text for element in root.iter() if element.tag.endswith("}dpiAware")]
-    checks.expect("the manifest makes the process DPI-aware", aware == ["true"], f"found {aware}")
+    settings = f"{ASM_V3}application/{ASM_V3}windowsSettings/"
+    awareness = [e.text.strip() for e in root.findall(f"{settings}{SETTINGS_2016}dpiAwareness")]
+    checks.expect(
+        "the manifest asks for per-monitor DPI awareness v2, per monitor where v2 is missing",
+        awareness == ["PerMonitorV2, PerMonitor"],
+        f"found {awareness}",
+    )
+    aware = [e.text.strip() for e in root.findall(f"{settings}{SETTINGS_2005}dpiAware")]
+    checks.expect(
+        "the manifest keeps dpiAware true/pm for systems before Windows 10 1607",
+        aware == ["true/pm"],
+        f"found {aware}",
+    )
+    stray = [element.tag for element in root.iter()
+             if element.tag.endswith(("}dpiAware", "}dpiAwareness"))]
+    checks.expect("the manifest states its DPI awareness once in each form", len(stray) == 2,
+                  f"found {stray}")
+    declared = [
+        element.get("Id", "").lower()
+        for element in root.findall(
+            f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/{COMPATIBILITY}supportedOS"
+        )
+    ]
+    checks.expect(
+        "the manifest declares Windows 7, 8, 8.1 and 10/11 as supported, each once",
+        sorted(declared) == sorted(SUPPORTED_OS),
+        f"found {[SUPPORTED_OS.get(guid, guid) for guid in declared]}",
+    )
 
 
 def check_icons(checks, exe, found, source_dir, work):
@@ -132,9 +180,16 @@ def check_icons(checks, exe, found, source_dir, work):
             out.write(run("wrestool", "-x", "--type=14", f"--name={group}", exe, binary=True))
         images = icon_images(extracted)
         checks.expect(
-            f"icon {group} holds 16, 24, 32 and 48 px at 8 and 32 bits",
+            f"icon {group} holds 16, 24, 32, 48 and 64 px at 8 and 32 bits, and 256 px",
             images == ICON_IMAGES,
             f"found {images}",
+        )
+        large = [blob for width, blob in icon_entries(extracted) if width == 256]
+        checks.expect(
+            f"icon {group} stores its 256 px image as a PNG, and only that one",
+            len(large) == 1 and large[0].startswith(PNG_SIGNATURE)
+            and not any(blob.startswith(PNG_SIGNATURE)
+                        for width, blob in icon_entries(extracted) if width != 256),
         )
         checks.expect(
             f"icon {group} carries the images of {source}",
@@ -143,7 +198,7 @@ def check_icons(checks, exe, found, source_dir, work):
 
 
 def check_bitmaps(checks, exe, found, source_dir):
-    for name in ("MENU-NEXT", "MENU-EXIT", "MENU-ABOUT"):
+    for name in MENU_IMAGES:
         present = ("2", name) in found
         checks.expect(f"bitmap {name} is there", present)
         if not present:
@@ -154,11 +209,16 @@ def check_bitmaps(checks, exe, found, source_dir):
             checks.expect(f"bitmap {name} is {name.lower()}.bmp", data == source.read()[14:])
 
 
-def check_version(checks, exe):
+def check_version(checks, exe, copyright_file):
     data = run("wrestool", "-x", "--raw", "--type=16", exe, binary=True)
+    # The exe names the holder and year the package's copyright file names.
+    with open(copyright_file, encoding="utf-8") as source:
+        holder = re.search(r"^Copyright:\s*(.+)$", source.read(), re.M)
     for key, value in (
         ("ProductName", "Kelvador Prismova"),
+        ("FileDescription", "Kelvador Prismova"),
         ("CompanyName", "Kelvador & Dravick Ltd."),
+        ("LegalCopyright", "Copyright (C) 2026 Kelvador & Dravick Ltd."),
         ("FileVersion", "1.0.0"),
         ("ProductVersion", "1.0.0"),
     ):
@@ -168,8 +228,10 @@ def check_version(checks, exe):
         ) + b"\0\0"
         checks.expect(f'version information says {key} "{value}"', re.search(pattern, data))
     checks.expect(
-        "version information has a FileDescription",
-        "FileDescription".encode("utf-16-le") in data,
+        "LegalCopyright names the holder and year of the package's copyright file",
+        holder is not None and f"Copyright (C) {holder.group(1).strip()}"
+        == "Copyright (C) 2026 Kelvador & Dravick Ltd.",
+        f"{copyright_file} says {holder.group(1) if holder else 'nothing'}",
     )
 
 
@@ -192,6 +254,7 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--resources", required=True, help="resources/windows of the source tree")
+    parser.add_argument("--copyright", required=True, help="the package's copyright file")
     options = parser.parse_args()
 
     checks = Checks()
@@ -200,7 +263,7 @@ def main():
         check_manifest(checks, options.exe)
         check_icons(checks, options.exe, found, options.resources, work)
         check_bitmaps(checks, options.exe, found, options.resources)
-        check_version(checks, options.exe)
+        check_version(checks, options.exe, options.copyright)
         check_headers(checks, options.exe, options.objdump)
     size = os.path.getsize(options.exe)
     print(f"     size: {size} bytes")

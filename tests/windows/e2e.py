@@ -312,7 +312,7 @@ class Test:
         menu = s.screen.grab(300, 200, 300, 200)
         places = {}
         for name in ("menu-about", "menu-next", "menu-exit"):
-            picture = read_bitmap(os.path.join(self.options.resources, name + ".bmp"))
+            picture = read_bitmap(os.path.join(self.options.resources, name + "-16.bmp"))
             places[name] = find_picture(menu, picture, (192, 192, 192))
             self.check(f"the menu shows {name}.bmp with its silver masked out",
                        places[name] is not None)

@@ -27,7 +27,7 @@ QString ToQString(std::string_view text) {
 
 QIcon ResourceIcon(std::string_view name) {
   QIcon icon;
-  for (int size : {16, 24, 32, 48})
+  for (int size : {16, 24, 32, 48, 64, 256})
     icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(ToQString(name)).arg(size),
                  QSize(size, size));
   return icon;

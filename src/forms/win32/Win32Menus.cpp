@@ -21,7 +21,8 @@ struct ImageListDeleter {
 };
 using ImageListHandle = std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, ImageListDeleter>;
 
-constexpr int kImageGap = 4;  // between an entry's picture and its caption
+// Between an entry's picture and its caption: a quarter of the picture's width, 4 px at 16 px.
+constexpr int kImageGapDivisor = 4;
 
 bool RunningOnWine() {
   static const bool wine =
@@ -29,23 +30,41 @@ bool RunningOnWine() {
   return wine;
 }
 
-// The image list of the form's definition: each picture from the program's resources, its
-// background colour masked out. A missing picture keeps its place as a fully masked one.
-ImageListHandle BuildImageList(const TImageList& list) {
-  ImageListHandle images(
-      ImageList_Create(list.Width, list.Height, ILC_COLOR32 | ILC_MASK, list.Count(), 0));
+// The density of the window the menu belongs to. GetDpiForWindow (Windows 10 1607 and later)
+// follows the monitor the window is on; older systems have one density for all monitors.
+int WindowPixelsPerInch(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow =
+      reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(
+          GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (getDpiForWindow && window) {
+    const UINT dpi = getDpiForWindow(window);
+    if (dpi > 0) return static_cast<int>(dpi);
+  }
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+// The image list of the form's definition at one of its rendered sizes: each picture from the
+// program's resources, its background colour masked out. A missing picture keeps its place as a
+// fully masked one.
+ImageListHandle BuildImageList(const TImageList& list, int size) {
+  ImageListHandle images(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, list.Count(), 0));
   if (!images) return images;
   const COLORREF background = ToColorRef(list.BkColor);
-  for (const std::string& name : list.Images) {
-    BitmapHandle picture(static_cast<HBITMAP>(
-        LoadImageW(Instance(), Widen(name).c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  for (int index = 0; index < list.Count(); ++index) {
+    BitmapHandle picture(
+        static_cast<HBITMAP>(LoadImageW(Instance(), Widen(list.ResourceName(index, size)).c_str(),
+                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     if (!picture) {
       const HDC screen = GetDC(nullptr);
-      picture.reset(CreateCompatibleBitmap(screen, list.Width, list.Height));
+      picture.reset(CreateCompatibleBitmap(screen, size, size));
       ReleaseDC(nullptr, screen);
       const HDC dc = CreateCompatibleDC(nullptr);
       const HGDIOBJ previous = SelectObject(dc, picture.get());
-      const RECT all{0, 0, list.Width, list.Height};
+      const RECT all{0, 0, size, size};
       SetDCBrushColor(dc, background);
       FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
       SelectObject(dc, previous);
@@ -76,7 +95,9 @@ class ShownImages {
 int ExecPopupMenu(TPopupMenu& menu, POINT screenPos, HWND owner) {
   const MenuHandle popup(CreatePopupMenu());
   if (!popup) return -1;
-  const ImageListHandle images = menu.Images ? BuildImageList(*menu.Images) : ImageListHandle();
+  const ImageListHandle images =
+      menu.Images ? BuildImageList(*menu.Images, menu.Images->SizeFor(WindowPixelsPerInch(owner)))
+                  : ImageListHandle();
   const ShownImages shown(images.get());
   const std::vector<std::string> captions = menu.DisplayCaptions();
   for (std::size_t i = 0; i < menu.Items.size(); ++i) {
@@ -127,7 +148,7 @@ bool MenuImageMessage(UINT message, LPARAM lParam) {
   if (message == WM_MEASUREITEM) {
     auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     if (measure->CtlType != ODT_MENU) return false;
-    measure->itemWidth = static_cast<UINT>(width + kImageGap);
+    measure->itemWidth = static_cast<UINT>(width + width / kImageGapDivisor);
     measure->itemHeight = static_cast<UINT>(height);
     return true;
   }
