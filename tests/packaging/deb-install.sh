@@ -68,6 +68,8 @@ expected=(
   "usr/share/icons/hicolor/24x24/apps/${app_id}.png"
   "usr/share/icons/hicolor/32x32/apps/${app_id}.png"
   "usr/share/icons/hicolor/48x48/apps/${app_id}.png"
+  "usr/share/icons/hicolor/64x64/apps/${app_id}.png"
+  "usr/share/icons/hicolor/256x256/apps/${app_id}.png"
   "usr/share/icons/hicolor/scalable/apps/${app_id}.svg"
   usr/share/man/man1/prismova.1.gz
   usr/share/doc/prismova/copyright
