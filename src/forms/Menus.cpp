@@ -15,7 +15,7 @@ void TMenuItem::Click() {
 std::vector<std::string> TPopupMenu::DisplayCaptions() const {
   std::vector<std::string> captions;
   for (const TMenuItem* item : Items) captions.push_back(item->Caption);
-  return AutoHotkeys ? AssignAccessLetters(captions) : captions;
+  return AssignAccessLetters(captions);
 }
 
 void TPopupMenu::Popup(int X, int Y) {

@@ -25,12 +25,10 @@ class TPopupMenu : public TComponent {
   explicit TPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
   std::vector<TMenuItem*> Items;
   TImageList* Images = nullptr;
-  bool AutoHotkeys = true;
-  // Captions as the menu shows them, with access letters assigned where AutoHotkeys asks for it.
+  // Captions as the menu shows them: an entry without an access letter gets one.
   std::vector<std::string> DisplayCaptions() const;
   // Shows the menu at a screen position; the chosen entry's OnClick runs after the menu closed.
   void Popup(int X, int Y);
-  TComponent* PopupComponent = nullptr;
 };
 
 }  // namespace forms
