@@ -134,9 +134,9 @@ class FormWidget final : public QWidget {
     const Word key = VirtualKey(*event);
     // X11 repeats a held key as a release and a press with one time stamp. Qt marks them only
     // if the press is already queued when it handles the release; the time stamp tells always.
-    const bool repeat =
-        event->isAutoRepeat() || (event->key() == mLastRelease.key && event->timestamp() != 0 &&
-                                  event->timestamp() == mLastRelease.timestamp);
+    const bool repeat = event->isAutoRepeat() ||
+                        (OnXcb() && event->key() == mLastRelease.key && event->timestamp() != 0 &&
+                         event->timestamp() == mLastRelease.timestamp);
     const QPointer<QWidget> alive(this);
     if (key != 0) mForm.DoKeyDown(key, ShiftState(event->modifiers()), repeat);
     if (!alive) return;
