@@ -99,6 +99,7 @@ class FormWidget final : public QWidget {
     setAttribute(Qt::WA_PaintOnScreen, native);
   }
   bool PaintedNatively() const { return mNative; }
+  const TForm& Form() const { return mForm; }
 
   QPaintEngine* paintEngine() const override { return mNative ? nullptr : QWidget::paintEngine(); }
 
@@ -388,6 +389,11 @@ QWidget* WidgetOf(const backend::FormPeer& peer) {
 }
 
 QWidget* FormWidgetOf(const TForm& form) { return WidgetOf(form.Peer()); }
+
+const TForm* FormOfWidget(const QWidget* widget) {
+  const auto* form = dynamic_cast<const FormWidget*>(widget);
+  return form ? &form->Form() : nullptr;
+}
 
 }  // namespace forms::qt
 
