@@ -219,6 +219,46 @@ class AccessibilityTest : public QObject {
     QVERIFY(!forms::Application->Terminated());
   }
 
+  // A keyboard user sees where the focus is once the keyboard has moved it, as in any window:
+  // the focused Close button gets its focus frame from Tab even though the focus stays on it.
+  void keyboardFocusIsShown_data() {
+    QTest::addColumn<Input>("input");
+    QTest::newRow("Tab shows the focus") << Keys({kTab});
+    QTest::newRow("Shift+Tab shows the focus") << Keys({kBacktab});
+    QTest::newRow("Down shows the focus") << Keys({{Qt::Key_Down, Qt::NoModifier}});
+  }
+  void keyboardFocusIsShown() {
+    QFETCH(Input, input);
+    QImage before, after;
+    QColor highlight;
+    ModalWatcher watcher([&](QWidget* dialog) {
+      QPushButton* close = CloseButton(dialog);
+      if (!close) return;
+      QTest::qWait(50);  // painted as the dialog shows
+      highlight = close->palette().color(QPalette::Highlight);
+      before = close->grab().toImage();
+      input(dialog);
+      QTest::qWait(50);
+      after = close->grab().toImage();
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+    QTRY_VERIFY(!AboutShown());
+    QVERIFY(!before.isNull() && !after.isNull());
+    // Pixels of the frame: near the highlight colour, nowhere on the button before.
+    const auto framePixels = [&highlight](const QImage& image) {
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (qAbs(c.hue() - highlight.hue()) <= 10 && c.saturation() >= 60) ++count;
+        }
+      return count;
+    };
+    QCOMPARE(framePixels(before), 0);
+    QVERIFY2(framePixels(after) >= after.width(), qPrintable(QString::number(framePixels(after))));
+  }
+
   // The test window has no control: keys that move the focus find nothing to move it to.
   void testWindowKeepsNoFocus_data() {
     QTest::addColumn<Qt::Key>("key");

@@ -153,8 +153,14 @@ class FormWidget final : public QWidget {
     mLastRelease = {event->key(), event->timestamp()};
   }
 
-  // Tab and Shift+Tab, from the form or from any of its controls.
-  bool focusNextPrevChild(bool next) override { return mForm.DoTabKey(!next); }
+  // Tab and Shift+Tab, from the form or from any of its controls. Once the keyboard has moved
+  // the focus, the focused control shows it, as in any Qt window, even when it stays where it was.
+  bool focusNextPrevChild(bool next) override {
+    if (!mForm.DoTabKey(!next)) return false;
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* focus = focusWidget()) focus->update();
+    return true;
+  }
 
   void moveEvent(QMoveEvent*) override {
     if (OnGeometryChanged) OnGeometryChanged();
