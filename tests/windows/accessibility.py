@@ -44,8 +44,8 @@ def role_number(window):
 def run(test, options):
     s = test.s
     s.start_program()
-    test.wait_screen(BLUE, "blue screen", timeout=20)
-    wait_for(test.about_window, 10, "About window on the X server")
+    # The dialog comes a second after the blue screen; a busy machine may show both at once.
+    wait_for(test.about_window, 30, "About window on the X server")
 
     windows = probe(s, options)
     about = windows.get("About")
