@@ -26,7 +26,7 @@ class FormAccessible final : public QAccessibleWidget {
 };
 
 // Qt asks the factories for each class of an object's hierarchy; a form's widget has no class of
-// its own in Qt's eyes, so it comes as a QWidget.
+// its own in Qt's eyes, so it comes as a QWidget. Qt keeps the interface until the widget goes.
 QAccessibleInterface* FormFactory(const QString& className, QObject* object) {
   if (className != QLatin1String("QWidget") || !object || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
