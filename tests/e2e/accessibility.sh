@@ -13,6 +13,7 @@ if [ -z "${PRISMOVA_A11Y_SESSION:-}" ]; then
   [ -x "${BUS_LAUNCHER}" ] || missing+=(at-spi2-core)
   "${SYSTEM_PYTHON}" -c 'import pyatspi' 2>/dev/null || missing+=(python3-pyatspi)
   command -v dbus-run-session >/dev/null || missing+=(dbus-bin)
+  command -v dbus-daemon >/dev/null || missing+=(dbus-daemon)
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "SKIP: no AT-SPI bus to test with: ${missing[*]} not installed"
     exit 77
