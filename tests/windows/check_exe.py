@@ -33,6 +33,7 @@ SYSTEM_DLLS = {
     "advapi32.dll",
     "shell32.dll",
     "ole32.dll",
+    "oleacc.dll",
     "uxtheme.dll",
     "msvcrt.dll",
     "ucrtbase.dll",

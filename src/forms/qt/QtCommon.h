@@ -29,7 +29,11 @@ QIcon ResourceIcon(std::string_view name);
 // The top-level widget of a form, the parent of its controls.
 QWidget* FormWidgetOf(const TForm& form);
 QWidget* WidgetOf(const backend::FormPeer& peer);
+// The form whose top-level widget this is, if it is one.
+const TForm* FormOfWidget(const QWidget* widget);
 // Makes a control's widget on its form's, once the form is realized.
 void RealizeControl(TControl& control);
+// Gives assistive technology each form's role, once the application object exists.
+void InstallAccessibility();
 
 }  // namespace forms::qt

@@ -99,6 +99,7 @@ class FormWidget final : public QWidget {
     setAttribute(Qt::WA_PaintOnScreen, native);
   }
   bool PaintedNatively() const { return mNative; }
+  const TForm& Form() const { return mForm; }
 
   QPaintEngine* paintEngine() const override { return mNative ? nullptr : QWidget::paintEngine(); }
 
@@ -152,8 +153,14 @@ class FormWidget final : public QWidget {
     mLastRelease = {event->key(), event->timestamp()};
   }
 
-  // Tab and Shift+Tab, from the form or from any of its controls.
-  bool focusNextPrevChild(bool next) override { return mForm.DoTabKey(!next); }
+  // Tab and Shift+Tab, from the form or from any of its controls. Once the keyboard has moved
+  // the focus, the focused control shows it, as in any Qt window, even when it stays where it was.
+  bool focusNextPrevChild(bool next) override {
+    if (!mForm.DoTabKey(!next)) return false;
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* focus = focusWidget()) focus->update();
+    return true;
+  }
 
   void moveEvent(QMoveEvent*) override {
     if (OnGeometryChanged) OnGeometryChanged();
@@ -388,6 +395,11 @@ QWidget* WidgetOf(const backend::FormPeer& peer) {
 }
 
 QWidget* FormWidgetOf(const TForm& form) { return WidgetOf(form.Peer()); }
+
+const TForm* FormOfWidget(const QWidget* widget) {
+  const auto* form = dynamic_cast<const FormWidget*>(widget);
+  return form ? &form->Form() : nullptr;
+}
 
 }  // namespace forms::qt
 

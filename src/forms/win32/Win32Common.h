@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -58,5 +59,8 @@ HWND ExistingFormWindow(const TForm& form);
 void CreateControlWindow(TControl& control);
 // A display changed: the forms hear of it once, when the messages of the change are handled.
 void MonitorsMayHaveChanged();
+// A form window's answer to WM_GETOBJECT, where it differs from the system's.
+std::optional<LRESULT> AnswerGetObject(const TForm& form, HWND window, WPARAM wParam,
+                                       LPARAM lParam);
 
 }  // namespace forms::win32

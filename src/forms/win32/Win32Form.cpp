@@ -343,6 +343,10 @@ class Win32FormPeer final : public backend::FormPeer {
         mForm.DoContextPopup({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, fromKeyboard);
         return 0;
       }
+      case WM_GETOBJECT:
+        if (const std::optional<LRESULT> answer = AnswerGetObject(mForm, mWindow, wParam, lParam))
+          return *answer;
+        break;
       case WM_CLOSE:
         // The form decides: the main form ends the application, a modal one ends its loop.
         mForm.DoCloseRequest();
