@@ -15,9 +15,9 @@ rm -f "${PRISMOVA_ARTEFACTS}/${E2E_NAME}-failure.png"
 unset DISPLAY
 export XDG_RUNTIME_DIR=${E2E_WORK}/runtime
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-# A session bus where nothing answers: without any, Qt would have libdbus launch one for the X
-# session, and that daemon outlives the test.
-export DBUS_SESSION_BUS_ADDRESS=unix:path=${E2E_WORK}/no-session-bus
+# Without a session bus Qt would have libdbus launch one for the X session, and that daemon
+# outlives the test: where none is given, one where nothing answers.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=${E2E_WORK}/no-session-bus}
 # A crash shows in the exit status; it leaves no core file in the build tree.
 ulimit -c 0
 
