@@ -43,17 +43,14 @@ for wm in none openbox; do
     px=$((mx + 100)) py=$((my + 100))
     xp move "${at_x}" "${at_y}"
 
+    # A slow start may show the dialog before a check of the whole monitor has seen it blue: the
+    # pixels are checked once the dialog has closed.
     start_prismova
-    wait_area 10 0 0 255 "${mx}" "${my}" "${mw}" "${mh}" ||
-      die "${case}: monitor ${name} did not turn wholly blue"
+    xp wait-window About 10000 >/dev/null || die "${case}: the About dialog did not appear"
+    xp move "${px}" "${py}"
     info=$(xp window-info "$(xp find-window "Kelvador Prismova")")
     [ "$(window_field "${info}" client)" = "${mx} ${my} ${mw} ${mh}" ] ||
       die "${case}: the test window does not cover monitor ${name}: ${info}"
-    untouched_elsewhere "${case}"
-    log "${case}: the test window covers ${mw}x${mh}+${mx}+${my} and nothing else"
-
-    xp wait-window About 5000 >/dev/null || die "${case}: the About dialog did not appear"
-    xp move "${px}" "${py}"
     check_dialog_placement "${mx}" "${my}" "${mw}" "${mh}"
     check_dialog_face
     screenshot "monitors-${case}-about.png"
@@ -62,7 +59,15 @@ for wm in none openbox; do
     wait_until 5 no_window About || die "${case}: a click on Close left the dialog open"
     xp move "${px}" "${py}"
     wait_area 5 0 0 255 "${mx}" "${my}" "${mw}" "${mh}" ||
-      die "${case}: closing the dialog did not leave monitor ${name} blue"
+      die "${case}: monitor ${name} is not wholly blue"
+    untouched_elsewhere "${case}"
+    log "${case}: the test window covers ${mw}x${mh}+${mx}+${my} and nothing else"
+    if [ "${label}" = off-both ]; then
+      # Only the choice of monitor differs from the run on B.
+      xp key Escape
+      expect_exit "${case}: Esc" 0
+      continue
+    fi
 
     xp click $((mx + mw - 50)) $((my + mh - 50))
     wait_area 5 255 0 0 "${mx}" "${my}" "${mw}" "${mh}" ||

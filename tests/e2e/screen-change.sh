@@ -72,8 +72,11 @@ for wm in none openbox; do
   if [ "${wm}" = openbox ]; then start_wm; fi
   set_screen_size 1280 800
   xp move 20 20
-  start_prismova_blue
+  # A slow start may show the dialog before the test window had the focus: the start-up dialog
+  # is closed first.
+  start_prismova
   close_startup_dialog "${wm}: "
+  covers_screen "${wm}, 1280x800 at start" 0 0 255
   xp click 20 20
   covers_screen "${wm}, 1280x800 after a click" 255 0 0
 
