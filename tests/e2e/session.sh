@@ -106,7 +106,9 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# Xvfb chooses a free display number and writes it to the file once it accepts clients.
+# Xvfb chooses a free display number and writes it to the file once it accepts clients. The
+# screen starts at SCREEN_WIDTH x SCREEN_HEIGHT, the largest set_screen_size can make it later.
+# start_x --no-window-manager leaves the screen unmanaged; start_wm can bring openbox later.
 start_x() {
   Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" \
     3>"${E2E_WORK}/display" >"${E2E_WORK}/xvfb.log" 2>&1 &
@@ -115,12 +117,71 @@ start_x() {
     die "Xvfb did not start: $(cat "${E2E_WORK}/xvfb.log")"
   export DISPLAY=:$(head -n 1 "${E2E_WORK}/display")
   wait_until 10 xp pixel 0 0 || die "Xvfb did not answer on ${DISPLAY}"
-  openbox --sm-disable >"${E2E_WORK}/openbox.log" 2>&1 &
+  [ "${1:-}" = --no-window-manager ] || start_wm
+}
+
+start_wm() {
+  openbox --sm-disable >>"${E2E_WORK}/openbox.log" 2>&1 &
   WM_PID=$!
   wait_until 10 wm_running || die "openbox did not take the screen"
 }
 
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+stop_wm() {
+  stop "${WM_PID}"
+  wait "${WM_PID}" 2>/dev/null || true
+  WM_PID=
+}
+
+# openbox leaves its check window's id on the root when it ends: the window must exist too.
+wm_running() {
+  local check
+  check=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*window id # //p')
+  [ -n "${check}" ] && xprop -id "${check}" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
+}
+
+xr() { timeout 20 xrandr "$@"; }
+
+# set_screen_size W H: the whole screen takes another resolution, as a display settings dialog
+# would set it; Xvfb knows only the modes it started with, so others are added first.
+set_screen_size() {
+  local mode=$1x$2
+  if ! xr | grep -q "^ *${mode} "; then
+    xr --newmode "${mode}" 60 "$1" $(($1 + 20)) $(($1 + 40)) $(($1 + 60)) \
+      "$2" $(($2 + 10)) $(($2 + 20)) $(($2 + 30)) || die "xrandr refused the mode ${mode}"
+    xr --addmode screen "${mode}" || die "xrandr could not add the mode ${mode}"
+  fi
+  xr -s "${mode}" || die "xrandr could not set the screen to ${mode}"
+  SCREEN_WIDTH=$1
+  SCREEN_HEIGHT=$2
+  log "the screen is now ${mode}"
+}
+
+# add_monitor NAME W H X Y [OUTPUT]: a RandR monitor on the one screen, 96 dpi; the first one
+# takes over the screen's output, the others need none.
+add_monitor() {
+  local mm_w=$((($2 * 254 + 480) / 960)) mm_h=$((($3 * 254 + 480) / 960))
+  xr --setmonitor "$1" "$2/${mm_w}x$3/${mm_h}+$4+$5" "${6:-none}" >/dev/null ||
+    die "xrandr could not add the monitor $1"
+}
+
+remove_monitor() {
+  xr --delmonitor "$1" >/dev/null || die "xrandr could not remove the monitor $1"
+}
+
+monitors_are() { [ "$(xr --listactivemonitors | grep -c '^ *[0-9]*:')" -eq "$1" ]; }
+
+# area_is R G B X Y W H: every pixel of the area has exactly that colour.
+area_is() { [ "$(xp count "$1" "$2" "$3" 0 "$4" "$5" "$6" "$7")" -eq $(($6 * $7)) ]; }
+
+# wait_area SECONDS R G B X Y W H: waits until area_is holds; says how far off it was if not.
+wait_area() {
+  local seconds=$1
+  shift
+  wait_until "${seconds}" area_is "$@" && return 0
+  log "$(($6 * $7 - $(xp count "$1" "$2" "$3" 0 "$4" "$5" "$6" "$7"))) pixels of $6x$7+$4+$5" \
+    "differ from $1 $2 $3"
+  return 1
+}
 
 start_prismova() {
   # A background job of a script ignores SIGINT; the program gets what a terminal would give it.
@@ -181,18 +242,28 @@ dialog_count() {
   xp count "$1" "$2" "$3" "$4" "${left}" "${top}" $((right - left)) $((bottom - top))
 }
 
-# Centred on the screen: the frame's centre lies on the screen's, give or take the part of the
-# frame the program cannot know before the window manager has framed it.
+# check_dialog_placement [X Y W H]: centred on that monitor (the whole screen if none is given):
+# the frame's centre lies on the monitor's, give or take the part of the frame the program
+# cannot know before the window manager has framed it. A window without a frame is placed
+# exactly: halves rounded toward zero, never left of or above the monitor's edge.
 check_dialog_placement() {
+  local ax=${1:-0} ay=${2:-0} aw=${3:-${SCREEN_WIDTH}} ah=${4:-${SCREEN_HEIGHT}}
   local info fx fy fw fh cx cy cw ch
   info=$(xp window-info "$(xp find-window About)")
   read -r fx fy fw fh <<<"$(window_field "${info}" frame)"
   read -r cx cy cw ch <<<"$(window_field "${info}" client)"
-  local off_x=$((2 * fx + fw - SCREEN_WIDTH)) off_y=$((2 * fy + fh - SCREEN_HEIGHT))
+  local off_x=$((2 * (fx - ax) + fw - aw)) off_y=$((2 * (fy - ay) + fh - ah))
   log "About dialog: frame ${fw}x${fh}+${fx}+${fy}, client ${cw}x${ch}+${cx}+${cy}," \
-    "frame centre off the screen's by $((off_x / 2)),$((off_y / 2))"
+    "frame centre off the monitor's by $((off_x / 2)),$((off_y / 2))"
   ((${off_x#-} <= fw - cw + 2 && ${off_y#-} <= fh - ch + 2)) ||
-    die "the About dialog is not centred: ${info}"
+    die "the About dialog is not centred on ${aw}x${ah}+${ax}+${ay}: ${info}"
+  if [ "${fw}x${fh}" = "${cw}x${ch}" ]; then
+    local want_x=$((ax + aw / 2 - cw / 2)) want_y=$((ay + ah / 2 - ch / 2))
+    ((want_x < ax)) && want_x=${ax}
+    ((want_y < ay)) && want_y=${ay}
+    [ "${cx},${cy}" = "${want_x},${want_y}" ] ||
+      die "the unframed About dialog is at ${cx},${cy}, not ${want_x},${want_y}"
+  fi
 }
 
 # The dialog's colours where its design puts them, and no text running off its right edge.
