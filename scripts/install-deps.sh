@@ -20,7 +20,7 @@ group_packages() {
   case $1 in
     run)
       echo g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
-        libxcb1-dev gzip qt6-wayland
+        libxcb1-dev libxcb-randr0-dev gzip qt6-wayland
       ;;
     test)
       # X sessions with a window manager, input, screen reads and the probe's libraries

@@ -23,9 +23,8 @@ monitors=(
 # B's 1280x1024 device pixels are 853.3x682.7 logical ones at 1.5 and 731.4x585.1 at 1.75.
 # A window manager sizes a full-screen window in device pixels itself; without one the program's
 # own geometry is all there is.
-# A KNOWN FAULT, not fixed yet: without a window manager the window on B comes out 1280x1025 at
-# 1.5 (a row below B) and 1279x1024 at 1.75 (B's last column uncovered). The program sets the
-# geometry in logical pixels, and Qt rounds the size on its way back to device pixels.
+# Set in logical pixels, the window came out 1280x1025 at 1.5 (a row below B) and 1279x1024 at
+# 1.75 (B's last column uncovered): Qt rounds the size on its way back to device pixels.
 for wm in openbox none; do
   if [ "${wm}" = openbox ]; then start_wm; fi
   for scale in 1.5 1.75; do

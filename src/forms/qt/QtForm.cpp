@@ -13,10 +13,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <bit>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "QtCommon.h"
 #include "QtKeys.h"
@@ -61,6 +65,54 @@ void SetNativeBackground(QWidget* widget, QColor color) {
       return;
     }
   }
+}
+
+template <class Reply>
+using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// A monitor's rectangle in device pixels, as the X server has it. Qt places windows in logical
+// pixels, which at a fractional scale factor need not map back onto the monitor exactly: without
+// a window manager to size it, a full-screen window came out a device pixel short or long.
+std::optional<QRect> DeviceGeometry(const QScreen* screen) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || xcb_connection_has_error(connection) || !screen) return std::nullopt;
+  const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  const XcbReply<xcb_randr_get_monitors_reply_t> monitors(
+      xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, root->root, 1),
+                                   nullptr),
+      &std::free);
+  if (monitors) {
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+      const XcbReply<xcb_get_atom_name_reply_t> name(
+          xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, it.data->name),
+                                  nullptr),
+          &std::free);
+      if (!name) continue;
+      const QString monitorName = QString::fromLatin1(xcb_get_atom_name_name(name.get()),
+                                                      xcb_get_atom_name_name_length(name.get()));
+      if (monitorName == screen->name())
+        return QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+    }
+  }
+  if (QGuiApplication::screens().size() == 1)
+    return QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
+  return std::nullopt;
+}
+
+void SetDeviceGeometry(QWidget* widget, QRect device) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || xcb_connection_has_error(connection)) return;
+  const std::uint32_t values[] = {
+      static_cast<std::uint32_t>(device.x()), static_cast<std::uint32_t>(device.y()),
+      static_cast<std::uint32_t>(device.width()), static_cast<std::uint32_t>(device.height())};
+  xcb_configure_window(connection, static_cast<xcb_window_t>(widget->winId()),
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                           XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
+  xcb_flush(connection);
 }
 
 TPoint ToPoint(QPointF p) { return {qFloor(p.x()), qFloor(p.y())}; }
@@ -273,7 +325,10 @@ class QtFormPeer final : public backend::FormPeer {
       mWidget->setGeometry(screen->geometry());
     }
     ApplyColor();
+    const std::optional<QRect> device = OnXcb() ? DeviceGeometry(screen) : std::nullopt;
+    if (device) SetDeviceGeometry(mWidget, *device);
     mWidget->showFullScreen();
+    if (device) SetDeviceGeometry(mWidget, *device);
   }
 
   void Hide() override { mWidget->hide(); }
