@@ -243,26 +243,37 @@ dialog_count() {
 }
 
 # check_dialog_placement [X Y W H]: centred on that monitor (the whole screen if none is given):
-# the frame's centre lies on the monitor's, give or take the part of the frame the program
-# cannot know before the window manager has framed it. A window without a frame is placed
-# exactly: halves rounded toward zero, never left of or above the monitor's edge.
+# the frame's centre lies on the monitor's. The window manager tells the frame's size only once
+# it has framed the window, and the program centres it again then. A window without a frame is
+# placed exactly: halves rounded toward zero, never left of or above the monitor's edge.
 check_dialog_placement() {
-  local ax=${1:-0} ay=${2:-0} aw=${3:-${SCREEN_WIDTH}} ah=${4:-${SCREEN_HEIGHT}}
+  # The window manager may still be moving the frame into place.
+  wait_until 3 dialog_centred "$@" || true
+  dialog_centred "$@" verbose
+}
+
+dialog_centred() {
+  local ax=${1:-0} ay=${2:-0} aw=${3:-${SCREEN_WIDTH}} ah=${4:-${SCREEN_HEIGHT}} verbose=${5:-}
   local info fx fy fw fh cx cy cw ch
   info=$(xp window-info "$(xp find-window About)")
   read -r fx fy fw fh <<<"$(window_field "${info}" frame)"
   read -r cx cy cw ch <<<"$(window_field "${info}" client)"
   local off_x=$((2 * (fx - ax) + fw - aw)) off_y=$((2 * (fy - ay) + fh - ah))
-  log "About dialog: frame ${fw}x${fh}+${fx}+${fy}, client ${cw}x${ch}+${cx}+${cy}," \
-    "frame centre off the monitor's by $((off_x / 2)),$((off_y / 2))"
-  ((${off_x#-} <= fw - cw + 2 && ${off_y#-} <= fh - ch + 2)) ||
-    die "the About dialog is not centred on ${aw}x${ah}+${ax}+${ay}: ${info}"
+  [ -z "${verbose}" ] || log "About dialog: frame ${fw}x${fh}+${fx}+${fy}," \
+    "client ${cw}x${ch}+${cx}+${cy}, frame centre off the monitor's by $((off_x / 2)),$((off_y / 2))"
+  # Each half is rounded: the frame's centre is within a pixel of the monitor's.
+  if ((${off_x#-} > 2 || ${off_y#-} > 2)); then
+    [ -z "${verbose}" ] || die "the About dialog is not centred on ${aw}x${ah}+${ax}+${ay}: ${info}"
+    return 1
+  fi
   if [ "${fw}x${fh}" = "${cw}x${ch}" ]; then
     local want_x=$((ax + aw / 2 - cw / 2)) want_y=$((ay + ah / 2 - ch / 2))
     ((want_x < ax)) && want_x=${ax}
     ((want_y < ay)) && want_y=${ay}
-    [ "${cx},${cy}" = "${want_x},${want_y}" ] ||
-      die "the unframed About dialog is at ${cx},${cy}, not ${want_x},${want_y}"
+    if [ "${cx},${cy}" != "${want_x},${want_y}" ]; then
+      [ -z "${verbose}" ] || die "the unframed About dialog is at ${cx},${cy}, not ${want_x},${want_y}"
+      return 1
+    fi
   fi
 }
 

@@ -1,5 +1,6 @@
 // A form on Qt: a top-level QWidget whose events feed the neutral TForm.
 #include <QtGui/qguiapplication_platform.h>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -237,20 +239,60 @@ class FormWidget final : public QWidget {
   KeyRelease mLastRelease;
 };
 
-// Tells the form when its window has appeared on the screen.
+// Calls back when the window has appeared on the screen.
 class ExposeWatcher final : public QObject {
  public:
-  explicit ExposeWatcher(TForm& form) : mForm(form) {}
+  explicit ExposeWatcher(std::function<void()> exposed) : mExposed(std::move(exposed)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
-      mForm.DoShown();
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) mExposed();
     return false;
   }
 
  private:
-  TForm& mForm;
+  std::function<void()> mExposed;
+};
+
+// Calls back when an X11 window manager has told a window's frame size (_NET_FRAME_EXTENTS),
+// once Qt has taken note of it too.
+class FrameExtentsWatcher final : public QAbstractNativeEventFilter {
+ public:
+  FrameExtentsWatcher(QWidget* widget, std::function<void()> changed)
+      : mWidget(widget), mChanged(std::move(changed)) {}
+
+  void Watch() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || mAtom != XCB_ATOM_NONE) return;
+    const char name[] = "_NET_FRAME_EXTENTS";
+    const XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name),
+                              nullptr),
+        &std::free);
+    if (!atom) return;
+    mAtom = atom->atom;
+    qApp->installNativeEventFilter(this);
+  }
+
+  ~FrameExtentsWatcher() override {
+    if (mAtom != XCB_ATOM_NONE && qApp) qApp->removeNativeEventFilter(this);
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->atom == mAtom && notify->window == static_cast<xcb_window_t>(mWidget->winId()))
+      QTimer::singleShot(0, mWidget, mChanged);
+    return false;
+  }
+
+ private:
+  QWidget* mWidget;
+  std::function<void()> mChanged;
+  xcb_atom_t mAtom = XCB_ATOM_NONE;
 };
 
 Qt::WindowFlags FlagsFor(const TForm& form) {
@@ -274,7 +316,14 @@ QScreen* ScreenNamed(const std::string& name) {
 class QtFormPeer final : public backend::FormPeer {
  public:
   explicit QtFormPeer(TForm& form)
-      : mForm(form), mWidget(new FormWidget(form)), mExposeWatcher(form) {
+      : mForm(form),
+        mWidget(new FormWidget(form)),
+        mExposeWatcher([this] {
+          // The frame is known by now: a window manager sets it before it maps the window.
+          FrameMayHaveChanged();
+          mForm.DoShown();
+        }),
+        mFrameWatcher(mWidget, [this] { FrameMayHaveChanged(); }) {
     mWidget->OnGeometryChanged = [this] { FrameMayHaveChanged(); };
   }
   ~QtFormPeer() override { delete mWidget; }
@@ -414,9 +463,10 @@ class QtFormPeer final : public backend::FormPeer {
     if (mWidget->testAttribute(Qt::WA_WState_Created)) return;
     mWidget->winId();
     mWidget->windowHandle()->installEventFilter(&mExposeWatcher);
+    if (OnXcb() && HasFrame()) mFrameWatcher.Watch();
   }
 
-  // An X11 window manager tells the frame's size only once the window is mapped. A form placed
+  // An X11 window manager tells the frame's size only once it manages the window. A form placed
   // before that is moved once more, by half the difference, so its real frame is centred where
   // the placement meant it to be; a window the user has moved already is left where it is.
   void FrameMayHaveChanged() {
@@ -428,7 +478,10 @@ class QtFormPeer final : public backend::FormPeer {
                                   frame.right() - client.right(), frame.bottom() - client.bottom());
     if (!mAwaitingFrame) return;
     mAwaitingFrame = false;
-    if (frame.topLeft() != mPlacedAt || frame.size() == mPlacedSize) return;
+    // Window managers keep either the frame's corner where it was placed or, with static
+    // gravity as Qt asks, the client's; anything else means the window has been moved since.
+    const bool wherePlaced = frame.topLeft() == mPlacedAt || client.topLeft() == mPlacedAt;
+    if (!wherePlaced || frame.size() == mPlacedSize) return;
     mWidget->move(mPlacedAt.x() + mPlacedSize.width() / 2 - frame.width() / 2,
                   mPlacedAt.y() + mPlacedSize.height() / 2 - frame.height() / 2);
   }
@@ -440,6 +493,7 @@ class QtFormPeer final : public backend::FormPeer {
   TForm& mForm;
   FormWidget* mWidget;
   ExposeWatcher mExposeWatcher;
+  FrameExtentsWatcher mFrameWatcher;
   QEventLoop* mModalLoop = nullptr;
 };
 
