@@ -247,13 +247,14 @@ dialog_count() {
 # it has framed the window, and the program centres it again then. A window without a frame is
 # placed exactly: halves rounded toward zero, never left of or above the monitor's edge.
 check_dialog_placement() {
+  local area=("${1:-0}" "${2:-0}" "${3:-${SCREEN_WIDTH}}" "${4:-${SCREEN_HEIGHT}}")
   # The window manager may still be moving the frame into place.
-  wait_until 3 dialog_centred "$@" || true
-  dialog_centred "$@" verbose
+  wait_until 3 dialog_centred "${area[@]}" || true
+  dialog_centred "${area[@]}" verbose
 }
 
 dialog_centred() {
-  local ax=${1:-0} ay=${2:-0} aw=${3:-${SCREEN_WIDTH}} ah=${4:-${SCREEN_HEIGHT}} verbose=${5:-}
+  local ax=$1 ay=$2 aw=$3 ah=$4 verbose=${5:-}
   local info fx fy fw fh cx cy cw ch
   info=$(xp window-info "$(xp find-window About)")
   read -r fx fy fw fh <<<"$(window_field "${info}" frame)"

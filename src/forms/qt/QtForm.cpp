@@ -117,6 +117,45 @@ void SetDeviceGeometry(QWidget* widget, QRect device) {
   xcb_flush(connection);
 }
 
+// The frame a window manager has put around a window, as it tells it in _NET_FRAME_EXTENTS.
+std::optional<QMargins> FrameExtents(QWidget* widget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || xcb_connection_has_error(connection)) return std::nullopt;
+  const char name[] = "_NET_FRAME_EXTENTS";
+  const XcbReply<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name),
+                            nullptr),
+      &std::free);
+  if (!atom || atom->atom == XCB_ATOM_NONE) return std::nullopt;
+  const XcbReply<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(
+          connection,
+          xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget->winId()), atom->atom,
+                           XCB_ATOM_CARDINAL, 0, 4),
+          nullptr),
+      &std::free);
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+    return std::nullopt;
+  const auto* value = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  // left, right, top, bottom
+  return QMargins(static_cast<int>(value[0]), static_cast<int>(value[2]),
+                  static_cast<int>(value[1]), static_cast<int>(value[3]));
+}
+
+// Moves the client window itself: Qt asks for static gravity, so a window manager takes the
+// position as the client's, frame or not.
+void SetClientPosition(QWidget* widget, QPoint at) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || xcb_connection_has_error(connection)) return;
+  const std::uint32_t values[] = {static_cast<std::uint32_t>(at.x()),
+                                  static_cast<std::uint32_t>(at.y())};
+  xcb_configure_window(connection, static_cast<xcb_window_t>(widget->winId()),
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+  xcb_flush(connection);
+}
+
 TPoint ToPoint(QPointF p) { return {qFloor(p.x()), qFloor(p.y())}; }
 
 TMouseButton ToButton(Qt::MouseButton button) {
@@ -320,11 +359,11 @@ class QtFormPeer final : public backend::FormPeer {
         mWidget(new FormWidget(form)),
         mExposeWatcher([this] {
           // The frame is known by now: a window manager sets it before it maps the window.
-          FrameMayHaveChanged();
+          CentreFrameOnceKnown();
           mForm.DoShown();
         }),
-        mFrameWatcher(mWidget, [this] { FrameMayHaveChanged(); }) {
-    mWidget->OnGeometryChanged = [this] { FrameMayHaveChanged(); };
+        mFrameWatcher(mWidget, [this] { CentreFrameOnceKnown(); }) {
+    mWidget->OnGeometryChanged = [this] { LearnFrameMargins(); };
   }
   ~QtFormPeer() override { delete mWidget; }
 
@@ -396,7 +435,7 @@ class QtFormPeer final : public backend::FormPeer {
     mWidget->move(topLeft.X, topLeft.Y);
     mPlacedAt = QPoint(topLeft.X, topLeft.Y);
     mPlacedSize = QSize(frame.Width, frame.Height);
-    mAwaitingFrame = HasFrame() && !mWidget->isVisible();
+    mAwaitingFrame = OnXcb() && HasFrame() && !mWidget->isVisible();
   }
 
   TPoint ClientOrigin() const override {
@@ -466,24 +505,30 @@ class QtFormPeer final : public backend::FormPeer {
     if (OnXcb() && HasFrame()) mFrameWatcher.Watch();
   }
 
-  // An X11 window manager tells the frame's size only once it manages the window. A form placed
-  // before that is moved once more, by half the difference, so its real frame is centred where
-  // the placement meant it to be; a window the user has moved already is left where it is.
-  void FrameMayHaveChanged() {
+  // Once Qt knows the frame, later placements of any form count it in.
+  void LearnFrameMargins() {
     if (!mWidget->isVisible() || !HasFrame()) return;
     const QRect frame = mWidget->frameGeometry();
     const QRect client = mWidget->geometry();
     if (frame.size() == client.size()) return;
     sKnownFrameMargins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
                                   frame.right() - client.right(), frame.bottom() - client.bottom());
+  }
+
+  // An X11 window manager tells the frame's size only once it manages the window. A form placed
+  // before that is moved once more, by half the difference, so that its real frame is centred
+  // where the placement meant it to be. It has just appeared: nobody has moved it yet.
+  void CentreFrameOnceKnown() {
     if (!mAwaitingFrame) return;
+    const std::optional<QMargins> extents = FrameExtents(mWidget);
+    if (!extents || extents->isNull()) return;
     mAwaitingFrame = false;
-    // Window managers keep either the frame's corner where it was placed or, with static
-    // gravity as Qt asks, the client's; anything else means the window has been moved since.
-    const bool wherePlaced = frame.topLeft() == mPlacedAt || client.topLeft() == mPlacedAt;
-    if (!wherePlaced || frame.size() == mPlacedSize) return;
-    mWidget->move(mPlacedAt.x() + mPlacedSize.width() / 2 - frame.width() / 2,
-                  mPlacedAt.y() + mPlacedSize.height() / 2 - frame.height() / 2);
+    sKnownFrameMargins = *extents;
+    const QSize frame = mWidget->size().grownBy(*extents);
+    if (frame == mPlacedSize) return;
+    const QPoint frameAt(mPlacedAt.x() + mPlacedSize.width() / 2 - frame.width() / 2,
+                         mPlacedAt.y() + mPlacedSize.height() / 2 - frame.height() / 2);
+    SetClientPosition(mWidget, frameAt + QPoint(extents->left(), extents->top()));
   }
 
   static inline QMargins sKnownFrameMargins;
