@@ -25,7 +25,7 @@ void ClickMain(Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(200, 
 }
 
 void KeyMain(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(MainWindow(), key, modifiers);
+  harness::KeyClick(MainWindow(), key, modifiers);
 }
 
 QPushButton* CloseButton(QWidget* dialog) {
@@ -54,19 +54,74 @@ void DismissStartupDialog() {
   QTRY_VERIFY(!AboutShown());
 }
 
+bool gQuiet = false;  // the running program's start-up dialog has come and gone
+
+// The program as a user starts it: the test window up, the countdown to the dialog running.
+void FreshProgram() {
+  harness::StopProgram();
+  harness::StartProgram();
+  gQuiet = false;
+}
+
+// What a test on a quiet test window may take for granted, checked, since such tests share a
+// program: whatever an earlier test left behind shows up here, not as a fault of the test.
+void CheckQuiet() {
+  QVERIFY2(Frm_main && Frm_about, "the program runs");
+  QVERIFY2(!forms::Application->Terminated(), "the program has not ended");
+  QVERIFY2(MainWidget()->isVisible(), "the test window is up");
+  QVERIFY2(!QApplication::activeModalWidget(), "no dialog or message box is up");
+  QVERIFY2(!QApplication::activePopupWidget(), "no menu is open");
+  QVERIFY2(!AboutShown(), "the About dialog is hidden");
+  QVERIFY2(!Frm_main->TimerShow->Enabled(), "no countdown to the dialog is running");
+  QCOMPARE(Frm_main->Count(), 0);
+  QCOMPARE(ShownColour(), kBlue);
+  QVERIFY2(!Frm_main->PointerHidden(), "the pointer shows");
+  QCOMPARE(MainWidget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+// A quiet test window without a second's wait for each test: the program's start-up dialog is
+// shown and closed once, and later tests go on in the same program once the cycle is back at
+// blue and the pointer shows again, both through the user's own input and both checked.
+void QuietTestWindow() {
+  if (!gQuiet || !Frm_main || forms::Application->Terminated()) {
+    FreshProgram();
+    DismissStartupDialog();
+    if (QTest::currentTestFailed()) return;
+    gQuiet = true;
+  } else {
+    for (int clicks = 0; clicks < 6 && Frm_main->Count() != 0; ++clicks) ClickMain();
+    QTest::mouseMove(MainWindow(), QPoint(1, 1));  // one of the two is a move wherever it was
+    QTest::mouseMove(MainWindow(), QPoint(2, 2));
+  }
+  CheckQuiet();
+}
+
 }  // namespace
+
+// Starts a test on a quiet test window; a test whose start fails goes no further.
+#define QUIET_TEST_WINDOW()                 \
+  do {                                      \
+    QuietTestWindow();                      \
+    if (QTest::currentTestFailed()) return; \
+  } while (false)
 
 class AppTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { harness::StartProgram(); }
+  // A failed test may leave anything behind: the next one starts a program of its own.
   void cleanup() {
     forms::TTimer::SetAllocationFailsForTesting(false);
-    harness::StopProgram();
+    if (QTest::currentTestFailed()) {
+      harness::StopProgram();
+      gQuiet = false;
+    }
   }
+  void cleanupTestCase() { harness::StopProgram(); }
 
+  // The tests up to the keys each start the program afresh: they need its start-up countdown.
   void startsBlueAndFullScreenWithCounterZero() {
+    FreshProgram();
     QWidget* main = MainWidget();
     QVERIFY(main);
     QTRY_VERIFY(main->isVisible());
@@ -78,43 +133,8 @@ class AppTest : public QObject {
     QVERIFY(Frm_main->TimerShow->Enabled());
   }
 
-  void clickCycle_data() {
-    QTest::addColumn<int>("clicks");
-    QTest::addColumn<QRgb>("colour");
-    QTest::addColumn<int>("counter");
-    QTest::newRow("click 1 gives red") << 1 << kRed << 1;
-    QTest::newRow("click 2 gives yellow") << 2 << kYellow << 2;
-    QTest::newRow("click 3 gives half-intensity green") << 3 << kGreen << 3;
-    QTest::newRow("click 4 gives black") << 4 << kBlack << 4;
-    QTest::newRow("click 5 gives white") << 5 << kWhite << 5;
-    QTest::newRow("click 6 gives blue and counter 0") << 6 << kBlue << 0;
-    QTest::newRow("click 7 gives red again") << 7 << kRed << 1;
-  }
-  void clickCycle() {
-    QFETCH(int, clicks);
-    QFETCH(QRgb, colour);
-    QFETCH(int, counter);
-    DismissStartupDialog();
-    for (int i = 0; i < clicks; ++i) ClickMain();
-    QCOMPARE(ShownColour(), colour);
-    QCOMPARE(Frm_main->Count(), counter);
-  }
-
-  void doubleClickAdvancesOnce() {
-    DismissStartupDialog();
-    QTest::mouseDClick(MainWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
-    QCOMPARE(ShownColour(), kRed);
-    QCOMPARE(Frm_main->Count(), 1);
-  }
-
-  void releaseOutsideThePressDoesNotClick() {
-    DismissStartupDialog();
-    QTest::mousePress(MainWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    QTest::mouseRelease(MainWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(-5, -5));
-    QCOMPARE(Frm_main->Count(), 0);
-  }
-
   void dialogIsPresentedOnceAboutASecondAfterStart() {
+    FreshProgram();
     ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
     QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
     const qint64 shownAt = watcher.seen().front().atMs;
@@ -126,20 +146,6 @@ class AppTest : public QObject {
     QVERIFY(!AboutShown());
   }
 
-  void armingWhileArmedKeepsTheFirstCountdown() {
-    DismissStartupDialog();
-    ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
-    KeyMain(Qt::Key_F1);
-    QTest::qWait(700);
-    QCOMPARE(watcher.count(), 0);
-    KeyMain(Qt::Key_F1);  // a restarted countdown would present at 1700 ms or later
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 3000);
-    QVERIFY2(watcher.seen().front().atMs < 1500,
-             qPrintable(QString::number(watcher.seen().front().atMs)));
-    QTest::qWait(1500);
-    QCOMPARE(watcher.count(), 1);
-  }
-
   void dialogCloses_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("by a click on Close") << "click";
@@ -149,6 +155,7 @@ class AppTest : public QObject {
   }
   void dialogCloses() {
     QFETCH(QString, how);
+    FreshProgram();
     bool escLeftItOpen = false;
     bool buttonHadFocus = false;
     ModalWatcher watcher([&](QWidget* dialog) {
@@ -174,6 +181,7 @@ class AppTest : public QObject {
   }
 
   void theTestWindowTakesNoInputWhileTheDialogIsUp() {
+    FreshProgram();
     int countWhileUp = -1;
     ModalWatcher watcher([&](QWidget* dialog) {
       ClickMain();
@@ -187,21 +195,6 @@ class AppTest : public QObject {
     QCOMPARE(countWhileUp, 0);
     QCOMPARE(ShownColour(), kBlue);
     QVERIFY(!forms::Application->Terminated());
-  }
-
-  void closingTheDialogKeepsTheCycleWhereItStood() {
-    DismissStartupDialog();
-    ClickMain();
-    ClickMain();
-    ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
-    KeyMain(Qt::Key_F1);
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
-    QTRY_VERIFY(!AboutShown());
-    QCOMPARE(ShownColour(), kYellow);
-    QCOMPARE(Frm_main->Count(), 2);
-    ClickMain();
-    QCOMPARE(ShownColour(), kGreen);
-    QCOMPARE(Frm_main->Count(), 3);
   }
 
   // The test window covers the monitor that holds the pointer; the dialog comes up centred on
@@ -218,9 +211,8 @@ class AppTest : public QObject {
                qEnvironmentVariableIntValue("PRISMOVA_EXPECT_SCREENS"));
     if (monitor >= QGuiApplication::screens().size()) QSKIP("this desktop has one monitor");
     const QRect area = QGuiApplication::screens().at(monitor)->geometry();
-    harness::StopProgram();
     QCursor::setPos(area.center());
-    harness::StartProgram();
+    FreshProgram();
     QTRY_VERIFY(MainWidget()->isVisible());
     QCOMPARE(MainWidget()->geometry(), area);
 
@@ -251,6 +243,7 @@ class AppTest : public QObject {
   }
 
   void dialogTextsAreCompleteAndUnclipped() {
+    FreshProgram();
     QTRY_VERIFY(AboutRealized());
     QWidget* dialog = AboutWidget();
     QVERIFY(dialog);
@@ -293,6 +286,7 @@ class AppTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QRgb, colour);
     QFETCH(bool, bold);
+    FreshProgram();
     QLabel* found = nullptr;
     QTRY_VERIFY(AboutRealized());
     for (QLabel* label : AboutWidget()->findChildren<QLabel*>())
@@ -303,7 +297,6 @@ class AppTest : public QObject {
   }
 
   void timerFailureIsReportedAndTheProgramGoesOn() {
-    harness::StopProgram();
     forms::TTimer::SetAllocationFailsForTesting(true);
     ModalWatcher watcher([](QWidget* modal) {
       if (qobject_cast<QMessageBox*>(modal))
@@ -311,7 +304,7 @@ class AppTest : public QObject {
       else
         ClickClose(modal);
     });
-    harness::StartProgram();
+    FreshProgram();
     QCOMPARE(watcher.count(), 1);
     QCOMPARE(watcher.seen().front().title, QStringLiteral("Kelvador Prismova"));
     QCOMPARE(watcher.seen().front().text, QStringLiteral("Not enough timers available."));
@@ -325,91 +318,6 @@ class AppTest : public QObject {
     QCOMPARE(watcher.count(), 1);
     ClickMain();
     QCOMPARE(ShownColour(), kRed);
-  }
-
-  void contextMenuHoldsItsEntries() {
-    DismissStartupDialog();
-    QStringList entries;
-    QPoint menuAt;
-    int withIcon = 0;
-    ModalWatcher watcher([&](QWidget* popup) {
-      auto* menu = qobject_cast<QMenu*>(popup);
-      QVERIFY(menu);
-      menuAt = menu->pos();
-      for (QAction* action : menu->actions()) {
-        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        withIcon += action->icon().isNull() ? 0 : 1;
-      }
-      QTest::keyClick(menu, Qt::Key_Escape);
-    });
-    ClickMain(Qt::RightButton, QPoint(321, 123));
-    QTRY_COMPARE(watcher.count(), 1);
-    QCOMPARE(entries, QStringList({"&About (F1)", "-", "&Next (F8)", "&Exit (F9)"}));
-    QCOMPARE(withIcon, 3);
-    QCOMPARE(menuAt, MainWidget()->mapToGlobal(QPoint(321, 123)));
-    QCOMPARE(Frm_main->Count(), 0);  // a right click never advances
-    QVERIFY(!forms::Application->Terminated());
-  }
-
-  void contextMenuEntriesAct_data() {
-    QTest::addColumn<Qt::Key>("letter");
-    QTest::addColumn<int>("counter");
-    QTest::addColumn<bool>("ends");
-    QTest::addColumn<bool>("presents");
-    QTest::newRow("N chooses Next, which advances like a click")
-        << Qt::Key_N << 1 << false << false;
-    QTest::newRow("E chooses Exit, which ends the program") << Qt::Key_E << 0 << true << false;
-    QTest::newRow("A chooses About, which presents the dialog") << Qt::Key_A << 0 << false << true;
-  }
-  void contextMenuEntriesAct() {
-    QFETCH(Qt::Key, letter);
-    QFETCH(int, counter);
-    QFETCH(bool, ends);
-    QFETCH(bool, presents);
-    DismissStartupDialog();
-    ModalWatcher watcher([&](QWidget* popup) {
-      if (auto* menu = qobject_cast<QMenu*>(popup))
-        QTest::keyClick(menu, letter);
-      else
-        ClickClose(popup);
-    });
-    ClickMain(Qt::RightButton);
-    QTRY_COMPARE(watcher.count(), 1);
-    QTest::qWait(1500);
-    QCOMPARE(Frm_main->Count(), counter);
-    QCOMPARE(ShownColour(), counter == 1 ? kRed : kBlue);
-    QCOMPARE(forms::Application->Terminated(), ends);
-    QCOMPARE(watcher.count(), presents ? 2 : 1);
-    if (presents) {
-      const qint64 delay = watcher.seen()[1].atMs - watcher.seen()[0].atMs;
-      QVERIFY2(delay >= 800 && delay <= 3000, qPrintable(QString::number(delay)));
-    }
-  }
-
-  void keyboardMenuRequestOpensAtTheTopLeft_data() {
-    QTest::addColumn<Qt::Key>("key");
-    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::newRow("the Menu key") << Qt::Key_Menu << Qt::KeyboardModifiers(Qt::NoModifier);
-    QTest::newRow("Shift+F10") << Qt::Key_F10 << Qt::KeyboardModifiers(Qt::ShiftModifier);
-  }
-  void keyboardMenuRequestOpensAtTheTopLeft() {
-    QFETCH(Qt::Key, key);
-    QFETCH(Qt::KeyboardModifiers, modifiers);
-    DismissStartupDialog();
-    QPoint menuAt;
-    ModalWatcher watcher([&](QWidget* popup) {
-      menuAt = popup->pos();
-      QTest::keyClick(popup, Qt::Key_Escape);
-    });
-    KeyMain(key, modifiers);
-    QTRY_COMPARE(watcher.count(), 1);
-    QTest::qWait(100);
-    QCOMPARE(watcher.count(), 1);  // one request, one menu
-    // At the corner, give or take the few pixels a style keeps menus off the screen's edge.
-    const QPoint corner = MainWidget()->mapToGlobal(QPoint(0, 0));
-    QVERIFY2((menuAt - corner).manhattanLength() <= 4,
-             qPrintable(QStringLiteral("%1,%2").arg(menuAt.x()).arg(menuAt.y())));
-    QCOMPARE(Frm_main->Count(), 0);
   }
 
   void keys_data() {
@@ -437,6 +345,7 @@ class AppTest : public QObject {
     QFETCH(Qt::Key, key);
     QFETCH(int, counter);
     QFETCH(bool, ends);
+    FreshProgram();
     QVERIFY(Frm_main->TimerShow->Enabled());
     for (int i = 0; i < clicksBefore; ++i) ClickMain();
     ModalWatcher watcher;
@@ -445,6 +354,124 @@ class AppTest : public QObject {
     QCOMPARE(Frm_main->Count(), counter);
     QTest::qWait(50);
     QCOMPARE(watcher.count(), 0);  // no menu, no dialog
+  }
+
+  // The tests from here on start from a quiet test window and share its program, so they stand
+  // together and the start-up dialog is waited for once. Exit from the menu ends it: that row
+  // comes last.
+  void clickCycle_data() {
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<int>("counter");
+    QTest::newRow("click 1 gives red") << 1 << kRed << 1;
+    QTest::newRow("click 2 gives yellow") << 2 << kYellow << 2;
+    QTest::newRow("click 3 gives half-intensity green") << 3 << kGreen << 3;
+    QTest::newRow("click 4 gives black") << 4 << kBlack << 4;
+    QTest::newRow("click 5 gives white") << 5 << kWhite << 5;
+    QTest::newRow("click 6 gives blue and counter 0") << 6 << kBlue << 0;
+    QTest::newRow("click 7 gives red again") << 7 << kRed << 1;
+  }
+  void clickCycle() {
+    QFETCH(int, clicks);
+    QFETCH(QRgb, colour);
+    QFETCH(int, counter);
+    QUIET_TEST_WINDOW();
+    for (int i = 0; i < clicks; ++i) ClickMain();
+    QCOMPARE(ShownColour(), colour);
+    QCOMPARE(Frm_main->Count(), counter);
+  }
+
+  void doubleClickAdvancesOnce() {
+    QUIET_TEST_WINDOW();
+    QTest::mouseDClick(MainWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    QCOMPARE(ShownColour(), kRed);
+    QCOMPARE(Frm_main->Count(), 1);
+  }
+
+  void releaseOutsideThePressDoesNotClick() {
+    QUIET_TEST_WINDOW();
+    QTest::mousePress(MainWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(MainWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(-5, -5));
+    QCOMPARE(Frm_main->Count(), 0);
+  }
+
+  void armingWhileArmedKeepsTheFirstCountdown() {
+    QUIET_TEST_WINDOW();
+    ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
+    KeyMain(Qt::Key_F1);
+    QTest::qWait(700);
+    QCOMPARE(watcher.count(), 0);
+    KeyMain(Qt::Key_F1);  // a restarted countdown would present at 1700 ms or later
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 3000);
+    QVERIFY2(watcher.seen().front().atMs < 1500,
+             qPrintable(QString::number(watcher.seen().front().atMs)));
+    QTest::qWait(1500);
+    QCOMPARE(watcher.count(), 1);
+  }
+
+  void closingTheDialogKeepsTheCycleWhereItStood() {
+    QUIET_TEST_WINDOW();
+    ClickMain();
+    ClickMain();
+    ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
+    KeyMain(Qt::Key_F1);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+    QTRY_VERIFY(!AboutShown());
+    QCOMPARE(ShownColour(), kYellow);
+    QCOMPARE(Frm_main->Count(), 2);
+    ClickMain();
+    QCOMPARE(ShownColour(), kGreen);
+    QCOMPARE(Frm_main->Count(), 3);
+  }
+
+  void contextMenuHoldsItsEntries() {
+    QUIET_TEST_WINDOW();
+    QStringList entries;
+    QPoint menuAt;
+    int withIcon = 0;
+    ModalWatcher watcher([&](QWidget* popup) {
+      auto* menu = qobject_cast<QMenu*>(popup);
+      QVERIFY(menu);
+      menuAt = menu->pos();
+      for (QAction* action : menu->actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        withIcon += action->icon().isNull() ? 0 : 1;
+      }
+      QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    ClickMain(Qt::RightButton, QPoint(321, 123));
+    QTRY_COMPARE(watcher.count(), 1);
+    QCOMPARE(entries, QStringList({"&About (F1)", "-", "&Next (F8)", "&Exit (F9)"}));
+    QCOMPARE(withIcon, 3);
+    QCOMPARE(menuAt, MainWidget()->mapToGlobal(QPoint(321, 123)));
+    QCOMPARE(Frm_main->Count(), 0);  // a right click never advances
+    QVERIFY(!forms::Application->Terminated());
+  }
+
+  void keyboardMenuRequestOpensAtTheTopLeft_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("the Menu key") << Qt::Key_Menu << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("Shift+F10") << Qt::Key_F10 << Qt::KeyboardModifiers(Qt::ShiftModifier);
+  }
+  void keyboardMenuRequestOpensAtTheTopLeft() {
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QUIET_TEST_WINDOW();
+    QPoint menuAt;
+    ModalWatcher watcher([&](QWidget* popup) {
+      menuAt = popup->pos();
+      QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    KeyMain(key, modifiers);
+    QTRY_COMPARE(watcher.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(watcher.count(), 1);  // one request, one menu
+    // At the corner, give or take the few pixels a style keeps menus off the screen's edge.
+    const QPoint corner = MainWidget()->mapToGlobal(QPoint(0, 0));
+    QVERIFY2((menuAt - corner).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(menuAt.x()).arg(menuAt.y())));
+    QCOMPARE(Frm_main->Count(), 0);
   }
 
   // The keyboard repeats a held key; the program acts on its first press only, so holding a key
@@ -460,7 +487,7 @@ class AppTest : public QObject {
     QFETCH(Qt::Key, key);
     QFETCH(int, counter);
     QFETCH(int, menus);
-    DismissStartupDialog();
+    QUIET_TEST_WINDOW();
     ModalWatcher watcher([](QWidget* popup) { QTest::keyClick(popup, Qt::Key_Escape); });
     qt_handleKeyEvent(MainWindow(), QEvent::KeyPress, key, Qt::NoModifier);
     for (int repeat = 0; repeat < 20; ++repeat)
@@ -474,7 +501,7 @@ class AppTest : public QObject {
   }
 
   void pointerHidesAfterAClickAndShowsOnMove() {
-    DismissStartupDialog();
+    QUIET_TEST_WINDOW();
     QWidget* main = MainWidget();
     QTest::mouseMove(MainWindow(), QPoint(50, 50));
     ClickMain(Qt::LeftButton, QPoint(50, 50));
@@ -492,6 +519,41 @@ class AppTest : public QObject {
     ClickMain(Qt::RightButton, QPoint(60, 55));
     QTRY_COMPARE(watcher.count(), 1);
     QCOMPARE(whileMenuOpen, Qt::ArrowCursor);
+  }
+
+  void contextMenuEntriesAct_data() {
+    QTest::addColumn<Qt::Key>("letter");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("presents");
+    QTest::newRow("N chooses Next, which advances like a click")
+        << Qt::Key_N << 1 << false << false;
+    QTest::newRow("A chooses About, which presents the dialog") << Qt::Key_A << 0 << false << true;
+    QTest::newRow("E chooses Exit, which ends the program") << Qt::Key_E << 0 << true << false;
+  }
+  void contextMenuEntriesAct() {
+    QFETCH(Qt::Key, letter);
+    QFETCH(int, counter);
+    QFETCH(bool, ends);
+    QFETCH(bool, presents);
+    QUIET_TEST_WINDOW();
+    ModalWatcher watcher([&](QWidget* popup) {
+      if (auto* menu = qobject_cast<QMenu*>(popup))
+        QTest::keyClick(menu, letter);
+      else
+        ClickClose(popup);
+    });
+    ClickMain(Qt::RightButton);
+    QTRY_COMPARE(watcher.count(), 1);
+    QTest::qWait(1500);
+    QCOMPARE(Frm_main->Count(), counter);
+    QCOMPARE(ShownColour(), counter == 1 ? kRed : kBlue);
+    QCOMPARE(forms::Application->Terminated(), ends);
+    QCOMPARE(watcher.count(), presents ? 2 : 1);
+    if (presents) {
+      const qint64 delay = watcher.seen()[1].atMs - watcher.seen()[0].atMs;
+      QVERIFY2(delay >= 800 && delay <= 3000, qPrintable(QString::number(delay)));
+    }
   }
 };
 
