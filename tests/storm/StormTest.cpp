@@ -109,13 +109,13 @@ class Storm : public QObject {
         break;
       }
       case 1:
-        harness::KeyClick(window, Qt::Key_Return);
+        QTest::keyClick(window, Qt::Key_Return);
         break;
       case 2:
-        harness::KeyClick(window, Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Space);
         break;
       case 3:
-        harness::KeyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
         break;  // leaves it open
       case 4:
         window->close();
@@ -149,19 +149,18 @@ class Storm : public QObject {
         QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, RandomPoint());
         break;
       case 5:
-        harness::KeyClick(window, Qt::Key_F8);
+        QTest::keyClick(window, Qt::Key_F8);
         if (!blocked) Advance();
         break;
       case 6:
-        if (mRandom.bounded(4) == 0) harness::KeyClick(window, Qt::Key_F1);
+        if (mRandom.bounded(4) == 0) QTest::keyClick(window, Qt::Key_F1);
         break;
       case 7:
         if (!blocked) ChooseFromMenuSoon();
-        harness::KeyClick(window, mRandom.bounded(2) ? Qt::Key_Menu : Qt::Key_F10,
-                          Qt::ShiftModifier);
+        QTest::keyClick(window, mRandom.bounded(2) ? Qt::Key_Menu : Qt::Key_F10, Qt::ShiftModifier);
         break;
       case 8:
-        harness::KeyClick(window, kQuietKeys[mRandom.bounded(int(std::size(kQuietKeys)))]);
+        QTest::keyClick(window, kQuietKeys[mRandom.bounded(int(std::size(kQuietKeys)))]);
         break;
       default:
         QTest::qWait(mRandom.bounded(20));
@@ -250,9 +249,9 @@ class StormTest : public QObject {
 
     // The last event: the exit key, once the dialog is out of the way.
     QTRY_VERIFY_WITH_TIMEOUT(
-        !AboutUp() || (harness::KeyClick(AboutWidget()->windowHandle(), Qt::Key_Return), false),
+        !AboutUp() || (QTest::keyClick(AboutWidget()->windowHandle(), Qt::Key_Return), false),
         5000);
-    harness::KeyClick(MainWindow(), Qt::Key_Escape);
+    QTest::keyClick(MainWindow(), Qt::Key_Escape);
     QVERIFY2(forms::Application->Terminated(), replay);
   }
 

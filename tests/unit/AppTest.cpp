@@ -25,7 +25,7 @@ void ClickMain(Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(200, 
 }
 
 void KeyMain(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  harness::KeyClick(MainWindow(), key, modifiers);
+  QTest::keyClick(MainWindow(), key, modifiers);
 }
 
 QPushButton* CloseButton(QWidget* dialog) {

@@ -12,9 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "About.h"
@@ -47,18 +45,6 @@ inline QWidget* TopLevel(const QString& title) {
 inline QWidget* MainWidget() { return TopLevel(QStringLiteral("Kelvador Prismova")); }
 inline QWidget* AboutWidget() { return TopLevel(QStringLiteral("About")); }
 inline QWindow* MainWindow() { return MainWidget()->windowHandle(); }
-
-// A key typed by a person. Nobody types two keys within a millisecond: on X11 only the keyboard's
-// auto-repeat gives a press the time stamp of the release before it, and the form rightly takes
-// such a press for a repeat. Synthesised keys come that fast, so each waits out the millisecond.
-inline void KeyClick(QWindow* window, Qt::Key key,
-                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  static QElapsedTimer sinceLast;
-  if (sinceLast.isValid() && sinceLast.nsecsElapsed() < 1'000'000)
-    std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000 - sinceLast.nsecsElapsed()));
-  QTest::keyClick(window, key, modifiers);
-  sinceLast.start();
-}
 
 // The colour the test window shows, read back from its pixels at a few places.
 inline QRgb ShownColour() {
