@@ -189,7 +189,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
 
   // A Wayland client learns where the pointer is only over its own windows.
   std::optional<TPoint> PointerPosition() const override {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return std::nullopt;
+    if (OnWayland()) return std::nullopt;
     const QPoint at = QCursor::pos();
     return TPoint{at.x(), at.y()};
   }

@@ -9,6 +9,7 @@
 #include "forms/Types.h"
 
 class QWidget;
+class QWindow;
 
 namespace forms {
 class TControl;
@@ -35,5 +36,10 @@ const TForm* FormOfWidget(const QWidget* widget);
 void RealizeControl(TControl& control);
 // Gives assistive technology each form's role, once the application object exists.
 void InstallAccessibility();
+
+bool OnWayland();
+// Asks the compositor to show the shown window full screen on the output it chooses; false
+// where that cannot be asked.
+bool RequestFullScreenWherePlaced(QWindow* window);
 
 }  // namespace forms::qt

@@ -334,6 +334,37 @@ class FrameExtentsWatcher final : public QAbstractNativeEventFilter {
   xcb_atom_t mAtom = XCB_ATOM_NONE;
 };
 
+// While a form is modal on Wayland, its owner's window takes no pointer input, and the keys that
+// reach it go to the modal form. A compositor may leave the keyboard with a full-screen window
+// when a dialog appears over it (sway does), and Qt's own modality would then drop every key.
+class ModalGate final : public QObject {
+ public:
+  explicit ModalGate(QWidget* modal) : mModal(modal) {}
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        QWidget* target = mModal->focusWidget() ? mModal->focusWidget() : mModal;
+        QCoreApplication::sendEvent(target, event);
+        return true;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QWidget* mModal;
+};
+
 Qt::WindowFlags FlagsFor(const TForm& form) {
   if (form.BorderStyle == bsNone) return Qt::Window | Qt::FramelessWindowHint;
   // A dialog to the window manager, which then leaves minimise and maximise off its frame.
@@ -402,6 +433,18 @@ class QtFormPeer final : public backend::FormPeer {
 
   void ShowFullScreen(const backend::Monitor* monitor) override {
     ApplyProperties();
+    if (!monitor && OnWayland()) {
+      // The first frame is drawn before the compositor says how large the window is: large
+      // enough for any output, it covers whichever the compositor picks.
+      QSize largest;
+      for (const QScreen* screen : QGuiApplication::screens())
+        largest = largest.expandedTo(screen->geometry().size());
+      if (!largest.isEmpty()) mWidget->resize(largest);
+      CreateWindow();
+      mWidget->show();
+      if (!RequestFullScreenWherePlaced(mWidget->windowHandle())) mWidget->showFullScreen();
+      return;
+    }
     if (OnXcb() && !mWidget->testAttribute(Qt::WA_WState_Created))
       mWidget->SetPaintedNatively(true);
     // The geometry first: without a window manager the full-screen state alone leaves a small
@@ -447,11 +490,17 @@ class QtFormPeer final : public backend::FormPeer {
 
   void BeginModal(backend::FormPeer* owner) override {
     CreateWindow();
-    mWidget->setWindowModality(Qt::ApplicationModal);
     if (owner) {
       auto& ownerPeer = static_cast<QtFormPeer&>(*owner);
       ownerPeer.CreateWindow();
       mWidget->windowHandle()->setTransientParent(ownerPeer.mWidget->windowHandle());
+    }
+    if (OnWayland() && owner) {
+      mGate = std::make_unique<ModalGate>(mWidget);
+      mGatedOwner = static_cast<QtFormPeer&>(*owner).mWidget->windowHandle();
+      mGatedOwner->installEventFilter(mGate.get());
+    } else {
+      mWidget->setWindowModality(Qt::ApplicationModal);
     }
     mWidget->show();
     Activate();
@@ -475,6 +524,9 @@ class QtFormPeer final : public backend::FormPeer {
     mAwaitingFrame = false;
     mWidget->hide();
     mWidget->setWindowModality(Qt::NonModal);
+    if (mGatedOwner) mGatedOwner->removeEventFilter(mGate.get());
+    mGatedOwner = nullptr;
+    mGate.reset();
   }
 
   void Activate() override {
@@ -539,6 +591,8 @@ class QtFormPeer final : public backend::FormPeer {
   FormWidget* mWidget;
   ExposeWatcher mExposeWatcher;
   FrameExtentsWatcher mFrameWatcher;
+  std::unique_ptr<ModalGate> mGate;
+  QPointer<QWindow> mGatedOwner;
   QEventLoop* mModalLoop = nullptr;
 };
 
