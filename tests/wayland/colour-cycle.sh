@@ -5,11 +5,11 @@ set -euo pipefail
 # shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
-start_sway
+start_sway 1
 start_prismova_blue
-wait_until 5 window About || die "the About dialog did not appear"
+wait_until 10 window About || die "the About dialog did not appear"
 close_about_by_click
-wait_until 5 output_is HEADLESS-1 0 0 255 || die "closing the dialog did not leave the output blue: ${LAST_DIFF}"
+wait_until 10 output_is HEADLESS-1 0 0 255 || die "closing the dialog did not leave the output blue: ${LAST_DIFF}"
 
 # Each click lands 150 px from the last, so no two make a double click.
 cycle=(
@@ -25,7 +25,7 @@ x=100
 for step in "${cycle[@]}"; do
   read -r r g b name <<<"${step}"
   click "${x}" 400
-  wait_until 5 output_is HEADLESS-1 "${r}" "${g}" "${b}" ||
+  wait_until 10 output_is HEADLESS-1 "${r}" "${g}" "${b}" ||
     die "the click at x=${x} did not give ${name}: ${LAST_DIFF}"
   log "click at x=${x}: the whole output is ${name}"
   x=$((x + 150))

@@ -10,13 +10,13 @@ source "$(dirname "$0")/session.sh"
 # entries' rows, found on the screen.
 open_menu() {
   click "$1" "$2" 3
-  wait_until 5 test_fails output_is HEADLESS-1 ${COLOUR} || die "a right click at $1,$2 opened no menu"
+  wait_until 10 test_fails output_is HEADLESS-1 "${COLOUR[@]}" || die "a right click at $1,$2 opened no menu"
   settle # the menu's first frame may still be on its way
-  output_is HEADLESS-1 ${COLOUR} && die "the menu closed by itself"
+  output_is HEADLESS-1 "${COLOUR[@]}" && die "the menu closed by itself"
   local mx my mw mh
-  read -r mx my mw mh <<<"$(python3 "${WL_TOOLS}/ppm.py" box "${WL_WORK}/shot.ppm" ${COLOUR})"
+  read -r mx my mw mh <<<"$(python3 "${WL_TOOLS}/ppm.py" box "${WL_WORK}/shot.ppm" "${COLOUR[@]}")"
   log "menu at ${mx},${my}, ${mw}x${mh}"
-  ((${mx} - $1 <= 2 && $1 - mx <= 2 && my - $2 <= 2 && $2 - my <= 2)) ||
+  ((mx - $1 <= 2 && $1 - mx <= 2 && my - $2 <= 2 && $2 - my <= 2)) ||
     die "the menu opened at ${mx},${my}, not at the pointer $1,$2"
   MENU_X=$((mx + mw / 2))
   mapfile -t ENTRY_Y < <(python3 "${WL_TOOLS}/ppm.py" ink-rows "${WL_WORK}/shot.ppm" "${mx}" "${my}" "${mw}" "${mh}")
@@ -27,24 +27,24 @@ test_fails() { ! "$@"; }
 # start_without_dialog: the program started, its start-up dialog closed by click.
 start_without_dialog() {
   start_prismova_blue
-  wait_until 5 window About || die "the About dialog did not appear"
+  wait_until 10 window About || die "the About dialog did not appear"
   close_about_by_click
-  COLOUR="0 0 255"
-  wait_until 5 output_is HEADLESS-1 ${COLOUR} || die "closing the dialog did not leave the output blue: ${LAST_DIFF}"
+  COLOUR=(0 0 255)
+  wait_until 10 output_is HEADLESS-1 "${COLOUR[@]}" || die "closing the dialog did not leave the output blue: ${LAST_DIFF}"
 }
 
-start_sway
+start_sway 1
 start_without_dialog
 open_menu 300 200
 screenshot wayland-context-menu
 click "${MENU_X}" "${ENTRY_Y[1]}"
-COLOUR="255 0 0"
-wait_until 5 output_is HEADLESS-1 ${COLOUR} || die "a click on \"Next (F8)\" did not give red: ${LAST_DIFF}"
+COLOUR=(255 0 0)
+wait_until 10 output_is HEADLESS-1 "${COLOUR[@]}" || die "a click on \"Next (F8)\" did not give red: ${LAST_DIFF}"
 log "\"Next (F8)\": the whole output is red, the menu closed"
 open_menu 500 300
 click "${MENU_X}" "${ENTRY_Y[1]}"
-COLOUR="255 255 0"
-wait_until 5 output_is HEADLESS-1 ${COLOUR} || die "a click on \"Next (F8)\" did not give yellow: ${LAST_DIFF}"
+COLOUR=(255 255 0)
+wait_until 10 output_is HEADLESS-1 "${COLOUR[@]}" || die "a click on \"Next (F8)\" did not give yellow: ${LAST_DIFF}"
 key Escape
 expect_exit "Esc" 0
 

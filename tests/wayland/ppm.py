@@ -3,6 +3,7 @@
 
   ppm.py is FILE R G B [X Y W H]       exit 0 if every pixel is that colour (but those in the
                                        rectangle, if given); else say what differs
+  ppm.py which FILE R,G,B...           which of the colours fills the whole image, or "mixed"
   ppm.py count FILE R G B [X Y W H]    how many pixels of the rectangle have that colour
   ppm.py box FILE R G B                the bounding box "X Y W H" of the pixels of another colour
   ppm.py ink-rows FILE X Y W H         the middle row of each band of dark pixels in the rectangle
@@ -88,6 +89,13 @@ def main(argv):
               f" x {min(d[1] for d in differ)}..{max(d[2] for d in differ)},"
               f" y {differ[0][0]}..{differ[-1][0]}; most seen: {shown}")
         return 1
+    if command == "which":
+        for colour in argv[3:]:
+            if pixels == bytes(int(v) for v in colour.split(",")) * (width * height):
+                print(colour)
+                return 0
+        print("mixed")
+        return 0
     if command == "count":
         colour = colour_args(argv[3:6])
         x, y, w, h = (int(v) for v in argv[6:10]) if len(argv) > 6 else (0, 0, width, height)

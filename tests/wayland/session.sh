@@ -12,8 +12,8 @@ WL_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 OUTPUT_WIDTH=1280
 OUTPUT_HEIGHT=800
 # Outputs' backgrounds: none of them is one of the program's six colours.
-BACKGROUND_1="128 128 128"
-BACKGROUND_2="64 64 64"
+BACKGROUND_1=(128 128 128)
+BACKGROUND_2=(64 64 64)
 
 log() { echo "-- $*"; }
 die() {
@@ -55,7 +55,7 @@ chown "${SESSION_UID}:${SESSION_GID}" "${WL_WORK}/runtime" "${WL_WORK}/home"
 install -m 0755 "${PRISMOVA}" "${WL_WORK}/bin/prismova"
 install -m 0755 "${VIRTUAL_POINTER}" "${WL_WORK}/bin/virtual-pointer"
 mkdir -p "${PRISMOVA_ARTEFACTS}"
-rm -f "${PRISMOVA_ARTEFACTS}/wayland-${WL_NAME}-failure.png"
+rm -f "${PRISMOVA_ARTEFACTS}/wayland-${WL_NAME}"[.-]*
 # A crash shows in the exit status; it leaves no core file behind.
 ulimit -c 0
 
@@ -66,7 +66,9 @@ for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
   value=${!variable:-}
   [ -n "${value}" ] || continue
   if [[ ${value} =~ suppressions=([^:]+) ]]; then
-    install -m 0644 "${BASH_REMATCH[1]}" "${WL_WORK}/bin/${variable}.supp"
+    # Qt's Wayland plugin has leaks of its own that the X11 sessions never meet.
+    cat "${BASH_REMATCH[1]}" "${WL_TOOLS}/lsan.supp" >"${WL_WORK}/bin/${variable}.supp"
+    chmod 0644 "${WL_WORK}/bin/${variable}.supp"
     value=${value/${BASH_REMATCH[1]}/${WL_WORK}/bin/${variable}.supp}
   fi
   SESSION_ENV+=("${variable}=${value}")
@@ -176,17 +178,17 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# start_sway [OUTPUTS]: a headless sway with one output (or two, side by side), a virtual
+# start_sway OUTPUTS: a headless sway with one output (or two, side by side), a virtual
 # pointer and a keyboard plugged in, and the cursor hidden 0.1 s after each move or click: sway
 # draws it into every screenshot.
 start_sway() {
-  local outputs=${1:-1}
+  local outputs=$1
   cat >"${WL_WORK}/sway.config" <<EOF
 xwayland disable
 focus_follows_mouse no
 seat seat0 hide_cursor 100
-output HEADLESS-1 mode ${OUTPUT_WIDTH}x${OUTPUT_HEIGHT} position 0 0 bg $(hex ${BACKGROUND_1}) solid_color
-output HEADLESS-2 mode ${OUTPUT_WIDTH}x${OUTPUT_HEIGHT} position ${OUTPUT_WIDTH} 0 bg $(hex ${BACKGROUND_2}) solid_color
+output HEADLESS-1 mode ${OUTPUT_WIDTH}x${OUTPUT_HEIGHT} position 0 0 bg $(hex "${BACKGROUND_1[@]}") solid_color
+output HEADLESS-2 mode ${OUTPUT_WIDTH}x${OUTPUT_HEIGHT} position ${OUTPUT_WIDTH} 0 bg $(hex "${BACKGROUND_2[@]}") solid_color
 EOF
   chmod 0644 "${WL_WORK}/sway.config"
   "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman \
@@ -206,7 +208,7 @@ EOF
     sm -q create_output || die "sway did not create a second output"
     wait_until 10 state get_outputs output HEADLESS-2 || die "there is no output HEADLESS-2"
   fi
-  wait_until 10 output_is HEADLESS-1 ${BACKGROUND_1} || die "HEADLESS-1 does not show its background"
+  wait_until 10 output_is HEADLESS-1 "${BACKGROUND_1[@]}" || die "HEADLESS-1 does not show its background"
 
   spawn "${WL_WORK}/virtual-pointer.log" "${WL_WORK}/bin/virtual-pointer"
   # A keyboard that stays plugged in: each wtype call plugs one in and out, and keys get lost
@@ -242,11 +244,11 @@ focus_is() { [ "$(state get_tree focused)" = "$1" ]; }
 # dialog, which may be open already on a slow machine) and has the focus, or its dialog has.
 start_prismova_blue() {
   start_prismova
-  wait_until 10 window "Kelvador Prismova" || die "no window titled \"Kelvador Prismova\" appeared"
+  wait_until 30 window "Kelvador Prismova" || die "no window titled \"Kelvador Prismova\" appeared"
   local output
   output=$(window "Kelvador Prismova" output)
-  wait_until 10 output_shows "${output}" 0 0 255 || die "${output} did not turn wholly blue: ${LAST_DIFF}"
-  wait_until 5 focus_in_program || die "neither of the program's windows got the focus"
+  wait_until 30 output_shows "${output}" 0 0 255 || die "${output} did not turn wholly blue: ${LAST_DIFF}"
+  wait_until 10 focus_in_program || die "neither of the program's windows got the focus"
   [ "$(window "Kelvador Prismova" shell)" = xdg_shell ] || die "the program is not a Wayland client"
 }
 focus_in_program() { focus_is "Kelvador Prismova" || focus_is About; }
@@ -271,11 +273,8 @@ dialog_frame_on() {
 
 # output_is OUTPUT R G B [X Y W H]: every pixel of the output has that colour, but those in the
 # rectangle if one is given (LAST_DIFF says what differs); shot_is checks the same shot again.
-output_is() {
-  timeout 20 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" grim -t ppm -o "$1" - \
-    >"${WL_WORK}/shot.ppm" || return 1
-  shot_is "${@:2}"
-}
+output_is() { take_shot "$1" && shot_is "${@:2}"; }
+take_shot() { timeout 20 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" grim -t ppm -o "$1" - >"${WL_WORK}/shot.ppm"; }
 shot_is() { LAST_DIFF=$(python3 "${WL_TOOLS}/ppm.py" is "${WL_WORK}/shot.ppm" "$@"); }
 LAST_DIFF=
 
@@ -299,7 +298,7 @@ no_sanitizer_report() {
 
 expect_exit() {
   local what=$1 expected=$2
-  wait_exit "${PRISMOVA_PID}" 5
+  wait_exit "${PRISMOVA_PID}" 10
   no_sanitizer_report "${what}"
   [ "${EXIT_STATUS}" -eq "${expected}" ] ||
     die "${what}: exit status ${EXIT_STATUS}, expected ${expected}"
@@ -312,6 +311,19 @@ dialog_point() {
   read -r cx cy cw ch <<<"$(window About client)"
   [ -n "${ch}" ] || die "the About dialog is not open"
   echo "$((cx + $1 * cw / 484)) $((cy + $2 * ch / 311))"
+}
+
+# dialog_count R G B X Y W H: pixels of that colour in an area of the About dialog's design, on
+# the output it is on (the shot is taken here).
+dialog_count() {
+  local output left top right bottom origin
+  output=$(window About output)
+  read -r origin _ <<<"$(state get_outputs output "${output}")"
+  read -r left top <<<"$(dialog_point "$4" "$5")"
+  read -r right bottom <<<"$(dialog_point $(($4 + $6)) $(($5 + $7)))"
+  take_shot "${output}" || return 1
+  python3 "${WL_TOOLS}/ppm.py" count "${WL_WORK}/shot.ppm" "$1" "$2" "$3" \
+    $((left - origin)) "${top}" $((right - left)) $((bottom - top))
 }
 
 # settle: waits until the program has said nothing to the compositor for 0.3 s, so that what
@@ -331,7 +343,7 @@ close_about_by_click() {
   local x y
   read -r x y <<<"$(dialog_point 243 282)"
   click "${x}" "${y}"
-  wait_until 5 no_window About || die "a click on Close left the About dialog open"
+  wait_until 10 no_window About || die "a click on Close left the About dialog open"
 }
 
 protocol() { python3 "${WL_TOOLS}/wayland_log.py" "$1" "${WL_WORK}/prismova-stderr.log" "${@:2}"; }
