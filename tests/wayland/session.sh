@@ -45,36 +45,12 @@ else
   AS_USER=()
 fi
 
-# The session's folder: traversable by the session's user, readable only where it must be. The
-# build tree may sit under folders that user cannot enter, so the binaries are copied here.
-WL_WORK=$(mktemp -d /tmp/prismova-wayland-"${WL_NAME}".XXXXXX)
-chmod 0711 "${WL_WORK}"
-mkdir -m 0700 "${WL_WORK}/runtime" "${WL_WORK}/home"
-mkdir -m 0755 "${WL_WORK}/bin"
-chown "${SESSION_UID}:${SESSION_GID}" "${WL_WORK}/runtime" "${WL_WORK}/home"
-install -m 0755 "${PRISMOVA}" "${WL_WORK}/bin/prismova"
-install -m 0755 "${VIRTUAL_POINTER}" "${WL_WORK}/bin/virtual-pointer"
-mkdir -p "${PRISMOVA_ARTEFACTS}"
-rm -f "${PRISMOVA_ARTEFACTS}/wayland-${WL_NAME}"[.-]*
-# A crash shows in the exit status; it leaves no core file behind.
-ulimit -c 0
-
-# The session's environment: nothing from ours but the sanitizers' settings.
-SESSION_ENV=(PATH=/usr/local/bin:/usr/bin:/bin HOME="${WL_WORK}/home" LANG=C.UTF-8
-  XDG_RUNTIME_DIR="${WL_WORK}/runtime")
-for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
-  value=${!variable:-}
-  [ -n "${value}" ] || continue
-  if [[ ${value} =~ suppressions=([^:]+) ]]; then
-    # Qt's Wayland plugin has leaks of its own that the X11 sessions never meet.
-    cat "${BASH_REMATCH[1]}" "${WL_TOOLS}/lsan.supp" >"${WL_WORK}/bin/${variable}.supp"
-    chmod 0644 "${WL_WORK}/bin/${variable}.supp"
-    value=${value/${BASH_REMATCH[1]}/${WL_WORK}/bin/${variable}.supp}
-  fi
-  SESSION_ENV+=("${variable}=${value}")
-done
-
+# The script's own output, for the end of a session that a signal cut short inside a command
+# whose output goes elsewhere.
+exec 3>&1 4>&2
 SWAY_PID=
+WATCHDOG_PID=
+WL_WORK=
 PRISMOVA_PID=
 STARTED_PIDS=()
 LATER_FAILURES=()
@@ -147,6 +123,7 @@ later() {
 cleanup() {
   local status=$?
   set +e
+  exec 1>&3 2>&4
   if [ "${status}" -eq 0 ] && [ "${#LATER_FAILURES[@]}" -gt 0 ]; then
     status=1
     echo "FAIL: ${#LATER_FAILURES[@]} check(s) failed:" >&2
@@ -154,7 +131,7 @@ cleanup() {
   fi
   if [ "${status}" -ne 0 ] && [ "${status}" -ne 77 ]; then
     [ -n "${SWAY_PID}" ] && running "${SWAY_PID}" && screenshot "wayland-${WL_NAME}-failure"
-    for log_file in "${WL_WORK}"/*.log; do
+    for log_file in "${WL_WORK:-/nonexistent}"/*.log; do
       [ -s "${log_file}" ] || continue
       echo "== ${log_file##*/}"
       grep -v -E '^\[ *[0-9.]+\] ' "${log_file}" | tail -n 20
@@ -162,12 +139,16 @@ cleanup() {
   fi
   local helpers=()
   [ -n "${SWAY_PID}" ] && mapfile -t helpers < <(children_of "${SWAY_PID}")
-  for pid in "${STARTED_PIDS[@]}"; do stop "${pid}"; done
+  # sway's own helpers (swaybg) first, while sway is there to reap them.
+  for pid in "${STARTED_PIDS[@]}" "${helpers[@]}"; do stop "${pid}"; done
   stop "${SWAY_PID}"
-  for pid in "${helpers[@]}"; do stop "${pid}"; done
+  [ -z "${WATCHDOG_PID}" ] ||
+    for pid in $(children_of "${WATCHDOG_PID}") "${WATCHDOG_PID}"; do stop "${pid}"; done
   wait 2>/dev/null
   # PRISMOVA_KEEP_SESSION=1 keeps the logs (the program's protocol log among them) to read.
-  if [ "${PRISMOVA_KEEP_SESSION:-0}" = 1 ]; then
+  if [ -z "${WL_WORK}" ]; then
+    :
+  elif [ "${PRISMOVA_KEEP_SESSION:-0}" = 1 ]; then
     echo "-- session kept in ${WL_WORK}"
   else
     rm -rf "${WL_WORK}"
@@ -175,8 +156,41 @@ cleanup() {
   exit "${status}"
 }
 trap cleanup EXIT
-trap 'exit 143' TERM
+trap 'echo "FAIL: stopped by SIGTERM" >&4; exit 143' TERM
 trap 'exit 130' INT
+# CTest ends a test that outlives its TIMEOUT with SIGKILL, which leaves nothing a chance to
+# clean up: the session ends itself a little before that.
+sleep "${PRISMOVA_SESSION_SECONDS:-540}" && kill -TERM $$ &
+WATCHDOG_PID=$!
+
+# The session's folder: traversable by the session's user, readable only where it must be. The
+# build tree may sit under folders that user cannot enter, so the binaries are copied here.
+WL_WORK=$(mktemp -d /tmp/prismova-wayland-"${WL_NAME}".XXXXXX)
+chmod 0711 "${WL_WORK}"
+mkdir -m 0700 "${WL_WORK}/runtime" "${WL_WORK}/home"
+mkdir -m 0755 "${WL_WORK}/bin"
+chown "${SESSION_UID}:${SESSION_GID}" "${WL_WORK}/runtime" "${WL_WORK}/home"
+install -m 0755 "${PRISMOVA}" "${WL_WORK}/bin/prismova"
+install -m 0755 "${VIRTUAL_POINTER}" "${WL_WORK}/bin/virtual-pointer"
+mkdir -p "${PRISMOVA_ARTEFACTS}"
+rm -f "${PRISMOVA_ARTEFACTS}/wayland-${WL_NAME}"[.-]*
+# A crash shows in the exit status; it leaves no core file behind.
+ulimit -c 0
+
+# The session's environment: nothing from ours but the sanitizers' settings.
+SESSION_ENV=(PATH=/usr/local/bin:/usr/bin:/bin HOME="${WL_WORK}/home" LANG=C.UTF-8
+  XDG_RUNTIME_DIR="${WL_WORK}/runtime")
+for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+  value=${!variable:-}
+  [ -n "${value}" ] || continue
+  if [[ ${value} =~ suppressions=([^:]+) ]]; then
+    # Qt's Wayland plugin has leaks of its own that the X11 sessions never meet.
+    cat "${BASH_REMATCH[1]}" "${WL_TOOLS}/lsan.supp" >"${WL_WORK}/bin/${variable}.supp"
+    chmod 0644 "${WL_WORK}/bin/${variable}.supp"
+    value=${value/${BASH_REMATCH[1]}/${WL_WORK}/bin/${variable}.supp}
+  fi
+  SESSION_ENV+=("${variable}=${value}")
+done
 
 # start_sway OUTPUTS: a headless sway with one output (or two, side by side), a virtual
 # pointer and a keyboard plugged in, and the cursor hidden 0.1 s after each move or click: sway
