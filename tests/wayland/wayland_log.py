@@ -26,7 +26,8 @@ def calls(path):
                 continue
             stamp, sent, interface, oid, request, args = match.groups()
             stamp = float(stamp)
-            if previous is not None and stamp < previous:
+            # Two threads log: a line may stand a little before the one above it.
+            if previous is not None and previous - stamp > WRAP_MS / 2:
                 wraps += 1
             previous = stamp
             stamp += wraps * WRAP_MS
