@@ -55,7 +55,6 @@ PRISMOVA_PID=
 STARTED_PIDS=()
 LATER_FAILURES=()
 
-as_user() { "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" "$@"; }
 # spawn LOG COMMAND...: starts the command in the background as the session's user; SPAWNED is
 # its process id (setpriv and env exec it, so the id is the command's own).
 spawn() {
@@ -106,7 +105,7 @@ stop() {
   kill -KILL "${pid}" 2>/dev/null || true
 }
 
-children_of() { awk -v parent="$1" '$4 == parent { print $1 }' /proc/[0-9]*/stat 2>/dev/null || true; }
+children_of() { ps -o pid= --ppid "$1" || true; }
 
 # Every output side by side, as a person would see them, for the artefacts folder.
 screenshot() {
@@ -160,7 +159,8 @@ trap 'echo "FAIL: stopped by SIGTERM" >&4; exit 143' TERM
 trap 'exit 130' INT
 # CTest ends a test that outlives its TIMEOUT with SIGKILL, which leaves nothing a chance to
 # clean up: the session ends itself a little before that.
-sleep "${PRISMOVA_SESSION_SECONDS:-540}" && kill -TERM $$ &
+# Its sleep holds none of the script's output: CTest waits for that to close.
+sleep "${PRISMOVA_SESSION_SECONDS:-540}" >/dev/null 2>&1 3>&- 4>&- && kill -TERM $$ &
 WATCHDOG_PID=$!
 
 # The session's folder: traversable by the session's user, readable only where it must be. The
@@ -302,7 +302,7 @@ click() {
   sm -q "seat seat0 cursor set $1 $2; seat seat0 cursor press ${button};" \
     "seat seat0 cursor release ${button}"
 }
-key() { as_user wtype -k "$1"; }
+key() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" wtype -k "$1"; }
 
 # A sanitizer build reports a crash or a leak on stderr and exits with a status of its own.
 no_sanitizer_report() {
