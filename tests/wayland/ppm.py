@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Reads a binary PPM screenshot (grim -t ppm) and answers questions about its pixels.
+
+  ppm.py is FILE R G B [X Y W H]       exit 0 if every pixel is that colour (but those in the
+                                       rectangle, if given); else say what differs
+  ppm.py which FILE R,G,B...           which of the colours fills the whole image, or "mixed"
+  ppm.py count FILE R G B [X Y W H]    how many pixels of the rectangle have that colour
+  ppm.py box FILE R G B                the bounding box "X Y W H" of the pixels of another colour
+  ppm.py ink-rows FILE X Y W H         the middle row of each band of dark pixels in the rectangle
+"""
+import sys
+from collections import Counter
+
+
+def read(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos : pos + 1].isspace():
+            pos += 1
+        if data[pos : pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end : end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+    if magic != b"P6" or maxval != 255:
+        sys.exit(f"{path}: not an 8-bit binary PPM")
+    pixels = data[pos + 1 :]
+    if len(pixels) != width * height * 3:
+        sys.exit(f"{path}: {len(pixels)} bytes of pixels for {width}x{height}")
+    return width, height, pixels
+
+
+def matches(pixels, colour):
+    """One byte a pixel: 1 where the pixel has that colour, 0 where not."""
+    mask = -1
+    for channel in range(3):
+        table = bytes(1 if v == colour[channel] else 0 for v in range(256))
+        mask &= int.from_bytes(pixels[channel::3].translate(table), "little")
+    return mask.to_bytes(len(pixels) // 3, "little")
+
+
+def differing_rows(width, height, pixels, colour, spared=(0, 0, 0, 0)):
+    """(row, first column, last column, count) for each row with a pixel of another colour,
+    leaving out the spared rectangle."""
+    x, y, w, h = spared
+    for row, line in rows(width, height, pixels, 0, 0, width, height):
+        same = bytearray(matches(line, colour))
+        if y <= row < y + h:
+            left, right = max(x, 0), min(x + w, width)
+            same[left:right] = b"\x01" * max(right - left, 0)
+        if same.count(0):
+            yield row, same.find(0), same.rfind(0), same.count(0)
+
+
+def rows(width, height, pixels, x, y, w, h):
+    x, y = max(x, 0), max(y, 0)
+    w, h = min(w, width - x), min(h, height - y)
+    for row in range(y, y + h):
+        start = (row * width + x) * 3
+        yield row, pixels[start : start + w * 3]
+
+
+def colour_args(args):
+    return tuple(int(v) for v in args[:3])
+
+
+def main(argv):
+    command, path = argv[1], argv[2]
+    width, height, pixels = read(path)
+    if command == "is":
+        colour = colour_args(argv[3:6])
+        if pixels == bytes(colour) * (width * height):
+            return 0
+        spared = tuple(int(v) for v in argv[6:10]) if len(argv) > 6 else (0, 0, 0, 0)
+        differ = list(differing_rows(width, height, pixels, colour, spared))
+        if not differ:
+            return 0
+        # Every 7th pixel is enough to name the colours on show, and quick.
+        sample = Counter(pixels[i : i + 3] for i in range(0, len(pixels), 21))
+        shown = ", ".join(f"{tuple(c)} {100 * n / sum(sample.values()):.1f}%"
+                          for c, n in sample.most_common(4))
+        print(f"{sum(d[3] for d in differ)} of {width * height} pixels are not {colour}, within"
+              f" x {min(d[1] for d in differ)}..{max(d[2] for d in differ)},"
+              f" y {differ[0][0]}..{differ[-1][0]}; most seen: {shown}")
+        return 1
+    if command == "which":
+        for colour in argv[3:]:
+            if pixels == bytes(int(v) for v in colour.split(",")) * (width * height):
+                print(colour)
+                return 0
+        print("mixed")
+        return 0
+    if command == "count":
+        colour = colour_args(argv[3:6])
+        x, y, w, h = (int(v) for v in argv[6:10]) if len(argv) > 6 else (0, 0, width, height)
+        print(sum(matches(line, colour).count(1)
+                  for _, line in rows(width, height, pixels, x, y, w, h)))
+        return 0
+    if command == "box":
+        differ = list(differing_rows(width, height, pixels, colour_args(argv[3:6])))
+        if not differ:
+            return 1
+        left, right = min(d[1] for d in differ), max(d[2] for d in differ)
+        print(left, differ[0][0], right - left + 1, differ[-1][0] - differ[0][0] + 1)
+        return 0
+    if command == "ink-rows":
+        x, y, w, h = (int(v) for v in argv[3:7])
+        # Text is dark on the menu's light face: a row with a few dark pixels holds ink.
+        inked = []
+        for row, line in rows(width, height, pixels, x, y, w, h):
+            dark = sum(1 for i in range(0, len(line), 3) if sum(line[i : i + 3]) < 3 * 110)
+            inked.append((row, dark >= 2))
+        band = []
+        for row, ink in inked + [(None, False)]:
+            if ink:
+                band.append(row)
+            elif band:
+                print(band[len(band) // 2])
+                band = []
+        return 0
+    sys.exit(f"ppm.py: unknown command {command}")
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,363 @@
+# shellcheck shell=bash
+# Sourced by every Wayland end-to-end script: a private headless sway, the program under test as
+# its native Wayland client, real pointer and key input through the compositor, and pixels read
+# back from the compositor's screenshots. Everything waits with a deadline and everything started
+# here is stopped on exit. The environment comes from CTest: PRISMOVA, VIRTUAL_POINTER (or
+# VIRTUAL_POINTER_MISSING), QT_PLUGIN_DIR, PRISMOVA_ARTEFACTS.
+set -euo pipefail
+
+: "${PRISMOVA:?}" "${PRISMOVA_ARTEFACTS:?}"
+WL_NAME=$(basename "$0" .sh)
+WL_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+OUTPUT_WIDTH=1280
+OUTPUT_HEIGHT=800
+# Outputs' backgrounds: none of them is one of the program's six colours.
+BACKGROUND_1=(128 128 128)
+BACKGROUND_2=(64 64 64)
+
+log() { echo "-- $*"; }
+die() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+now_ms() { date +%s%3N; }
+
+# What the suite needs besides the build; without it there is nothing to test against.
+[ -n "${VIRTUAL_POINTER:-}" ] || skip "the virtual pointer helper was not built: ${VIRTUAL_POINTER_MISSING:-}"
+for tool in sway swaymsg swaybg grim wtype python3 setpriv; do
+  command -v "${tool}" >/dev/null || skip "${tool} is not installed (packages: sway swaybg grim wtype)"
+done
+[ -e "${QT_PLUGIN_DIR:-}/platforms/libqwayland-generic.so" ] ||
+  skip "Qt's Wayland platform plugin is not installed (qt6-wayland)"
+
+# sway refuses to run as root: the whole session runs as an unprivileged user then.
+if [ "$(id -u)" -eq 0 ]; then
+  SESSION_UID=65534
+  SESSION_GID=65534
+  AS_USER=(setpriv --reuid="${SESSION_UID}" --regid="${SESSION_GID}" --clear-groups --)
+else
+  SESSION_UID=$(id -u)
+  SESSION_GID=$(id -g)
+  AS_USER=()
+fi
+
+# The script's own output, for the end of a session that a signal cut short inside a command
+# whose output goes elsewhere.
+exec 3>&1 4>&2
+SWAY_PID=
+WATCHDOG_PID=
+WL_WORK=
+PRISMOVA_PID=
+STARTED_PIDS=()
+LATER_FAILURES=()
+
+# spawn LOG COMMAND...: starts the command in the background as the session's user; SPAWNED is
+# its process id (setpriv and env exec it, so the id is the command's own).
+spawn() {
+  local log_file=$1
+  shift
+  "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" "$@" >"${log_file}" 2>&1 &
+  SPAWNED=$!
+  STARTED_PIDS+=("${SPAWNED}")
+}
+
+# The whole compositor can stall only so long; these never wait for ever.
+sm() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" swaymsg "$@"; }
+state() { sm -r -t "$1" | python3 "${WL_TOOLS}/sway_state.py" "${@:2}"; }
+
+# wait_until SECONDS COMMAND...: retries the command until it succeeds or the time is up.
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$(($(now_ms) + seconds * 1000))
+  until "$@" >/dev/null 2>&1; do
+    (($(now_ms) < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+running() { [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+
+# wait_exit PID SECONDS: sets EXIT_STATUS once the process has ended; fails if it has not.
+wait_exit() {
+  local pid=$1 seconds=$2
+  local deadline=$(($(now_ms) + seconds * 1000))
+  while running "${pid}"; do
+    (($(now_ms) < deadline)) || die "process ${pid} still runs ${seconds} s later"
+    sleep 0.05
+  done
+  EXIT_STATUS=0
+  wait "${pid}" || EXIT_STATUS=$?
+}
+
+stop() {
+  local pid=$1
+  [ -n "${pid}" ] && running "${pid}" || return 0
+  kill -TERM "${pid}" 2>/dev/null || true
+  for _ in $(seq 40); do
+    running "${pid}" || return 0
+    sleep 0.05
+  done
+  kill -KILL "${pid}" 2>/dev/null || true
+}
+
+children_of() { ps -o pid= --ppid "$1" || true; }
+
+# Every output side by side, as a person would see them, for the artefacts folder.
+screenshot() {
+  timeout 20 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" grim - >"${PRISMOVA_ARTEFACTS}/$1.png"
+  log "screenshot ${PRISMOVA_ARTEFACTS}/$1.png"
+}
+
+# later MESSAGE: a failed check after which the journey can still go on; the test fails at the end.
+later() {
+  echo "FAIL: $*" >&2
+  LATER_FAILURES+=("$*")
+}
+
+cleanup() {
+  local status=$?
+  set +e
+  exec 1>&3 2>&4
+  if [ "${status}" -eq 0 ] && [ "${#LATER_FAILURES[@]}" -gt 0 ]; then
+    status=1
+    echo "FAIL: ${#LATER_FAILURES[@]} check(s) failed:" >&2
+    printf '  %s\n' "${LATER_FAILURES[@]}" >&2
+  fi
+  if [ "${status}" -ne 0 ] && [ "${status}" -ne 77 ]; then
+    [ -n "${SWAY_PID}" ] && running "${SWAY_PID}" && screenshot "wayland-${WL_NAME}-failure"
+    for log_file in "${WL_WORK:-/nonexistent}"/*.log; do
+      [ -s "${log_file}" ] || continue
+      echo "== ${log_file##*/}"
+      grep -v -E '^\[ *[0-9.]+\] ' "${log_file}" | tail -n 20
+    done
+  fi
+  local helpers=()
+  [ -n "${SWAY_PID}" ] && mapfile -t helpers < <(children_of "${SWAY_PID}")
+  # sway's own helpers (swaybg) first, while sway is there to reap them.
+  for pid in "${STARTED_PIDS[@]}" "${helpers[@]}"; do stop "${pid}"; done
+  stop "${SWAY_PID}"
+  [ -z "${WATCHDOG_PID}" ] ||
+    for pid in $(children_of "${WATCHDOG_PID}") "${WATCHDOG_PID}"; do stop "${pid}"; done
+  wait 2>/dev/null
+  # PRISMOVA_KEEP_SESSION=1 keeps the logs (the program's protocol log among them) to read.
+  if [ -z "${WL_WORK}" ]; then
+    :
+  elif [ "${PRISMOVA_KEEP_SESSION:-0}" = 1 ]; then
+    echo "-- session kept in ${WL_WORK}"
+  else
+    rm -rf "${WL_WORK}"
+  fi
+  exit "${status}"
+}
+trap cleanup EXIT
+trap 'echo "FAIL: stopped by SIGTERM" >&4; exit 143' TERM
+trap 'exit 130' INT
+# CTest ends a test that outlives its TIMEOUT with SIGKILL, which leaves nothing a chance to
+# clean up: the session ends itself a little before that.
+# Its sleep holds none of the script's output: CTest waits for that to close.
+sleep "${PRISMOVA_SESSION_SECONDS:-540}" >/dev/null 2>&1 3>&- 4>&- && kill -TERM $$ &
+WATCHDOG_PID=$!
+
+# The session's folder: traversable by the session's user, readable only where it must be. The
+# build tree may sit under folders that user cannot enter, so the binaries are copied here.
+WL_WORK=$(mktemp -d /tmp/prismova-wayland-"${WL_NAME}".XXXXXX)
+chmod 0711 "${WL_WORK}"
+mkdir -m 0700 "${WL_WORK}/runtime" "${WL_WORK}/home"
+mkdir -m 0755 "${WL_WORK}/bin"
+chown "${SESSION_UID}:${SESSION_GID}" "${WL_WORK}/runtime" "${WL_WORK}/home"
+install -m 0755 "${PRISMOVA}" "${WL_WORK}/bin/prismova"
+install -m 0755 "${VIRTUAL_POINTER}" "${WL_WORK}/bin/virtual-pointer"
+mkdir -p "${PRISMOVA_ARTEFACTS}"
+rm -f "${PRISMOVA_ARTEFACTS}/wayland-${WL_NAME}"[.-]*
+# A crash shows in the exit status; it leaves no core file behind.
+ulimit -c 0
+
+# The session's environment: nothing from ours but the sanitizers' settings.
+SESSION_ENV=(PATH=/usr/local/bin:/usr/bin:/bin HOME="${WL_WORK}/home" LANG=C.UTF-8
+  XDG_RUNTIME_DIR="${WL_WORK}/runtime")
+for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+  value=${!variable:-}
+  [ -n "${value}" ] || continue
+  if [[ ${value} =~ suppressions=([^:]+) ]]; then
+    # Qt's Wayland plugin has leaks of its own that the X11 sessions never meet.
+    cat "${BASH_REMATCH[1]}" "${WL_TOOLS}/lsan.supp" >"${WL_WORK}/bin/${variable}.supp"
+    chmod 0644 "${WL_WORK}/bin/${variable}.supp"
+    value=${value/${BASH_REMATCH[1]}/${WL_WORK}/bin/${variable}.supp}
+  fi
+  SESSION_ENV+=("${variable}=${value}")
+done
+
+# start_sway OUTPUTS: a headless sway with one output (or two, side by side), a virtual
+# pointer and a keyboard plugged in, and the cursor hidden 0.1 s after each move or click: sway
+# draws it into every screenshot.
+start_sway() {
+  local outputs=$1
+  cat >"${WL_WORK}/sway.config" <<EOF
+xwayland disable
+focus_follows_mouse no
+seat seat0 hide_cursor 100
+output HEADLESS-1 mode ${OUTPUT_WIDTH}x${OUTPUT_HEIGHT} position 0 0 bg $(hex "${BACKGROUND_1[@]}") solid_color
+output HEADLESS-2 mode ${OUTPUT_WIDTH}x${OUTPUT_HEIGHT} position ${OUTPUT_WIDTH} 0 bg $(hex "${BACKGROUND_2[@]}") solid_color
+EOF
+  chmod 0644 "${WL_WORK}/sway.config"
+  "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 sway -c "${WL_WORK}/sway.config" >"${WL_WORK}/sway.log" 2>&1 &
+  SWAY_PID=$!
+  # The runtime folder is ours alone: the one Wayland socket and the one IPC socket in it are sway's.
+  wait_until 10 compgen -G "${WL_WORK}/runtime/wayland-*[0-9]" ||
+    die "sway did not open a Wayland socket: $(tail -n 5 "${WL_WORK}/sway.log")"
+  wait_until 10 compgen -G "${WL_WORK}/runtime/sway-ipc.*.sock" || die "sway did not open its IPC socket"
+  local socket ipc
+  socket=$(compgen -G "${WL_WORK}/runtime/wayland-*[0-9]")
+  ipc=$(compgen -G "${WL_WORK}/runtime/sway-ipc.*.sock")
+  SESSION_ENV+=(WAYLAND_DISPLAY="${socket##*/}" SWAYSOCK="${ipc}")
+  wait_until 10 sm -t get_version || die "sway does not answer on ${ipc}"
+  log "sway ${SWAY_PID} on ${socket##*/}, running as uid ${SESSION_UID}"
+  if ((outputs > 1)); then
+    sm -q create_output || die "sway did not create a second output"
+    wait_until 10 state get_outputs output HEADLESS-2 || die "there is no output HEADLESS-2"
+  fi
+  wait_until 10 output_is HEADLESS-1 "${BACKGROUND_1[@]}" || die "HEADLESS-1 does not show its background"
+
+  spawn "${WL_WORK}/virtual-pointer.log" "${WL_WORK}/bin/virtual-pointer"
+  # A keyboard that stays plugged in: each wtype call plugs one in and out, and keys get lost
+  # while no other is there.
+  spawn "${WL_WORK}/wtype.log" wtype -s 2000000000
+  wait_until 10 seat_is "pointer keyboard" || die "the seat has no pointer and keyboard: $(state get_seats seat)"
+}
+
+hex() { printf '#%02x%02x%02x' "$@"; }
+seat_is() { [ "$(state get_seats seat)" = "$1" ]; }
+
+# start_prismova: the program as a Wayland client, with its protocol log on its stderr.
+start_prismova() {
+  local stderr=${WL_WORK}/prismova-stderr.log
+  [ ! -e "${stderr}" ] || mv "${stderr}" "${WL_WORK}/prismova-stderr-$(now_ms).log"
+  # A background job of a script ignores SIGINT; the program gets what a terminal would give it.
+  "${AS_USER[@]}" env -i --default-signal=INT,QUIT "${SESSION_ENV[@]}" QT_QPA_PLATFORM=wayland \
+    WAYLAND_DEBUG=1 "${WL_WORK}/bin/prismova" >"${WL_WORK}/prismova-stdout.log" 2>"${stderr}" &
+  PRISMOVA_PID=$!
+  STARTED_PIDS+=("${PRISMOVA_PID}")
+}
+
+# window TITLE [KEY]: the window's state in sway's tree, or one value of it.
+window() {
+  local info
+  info=$(state get_tree window "$1") || return 1
+  if [ $# -eq 1 ]; then echo "${info}"; else sed -n "s/^$2=//p" <<<"${info}"; fi
+}
+no_window() { ! window "$1" >/dev/null 2>&1; }
+focus_is() { [ "$(state get_tree focused)" = "$1" ]; }
+
+# Starts the program and waits until its window covers the output in blue (round the About
+# dialog, which may be open already on a slow machine) and has the focus, or its dialog has.
+start_prismova_blue() {
+  start_prismova
+  wait_until 30 window "Kelvador Prismova" || die "no window titled \"Kelvador Prismova\" appeared"
+  local output
+  output=$(window "Kelvador Prismova" output)
+  wait_until 30 output_shows "${output}" 0 0 255 || die "${output} did not turn wholly blue: ${LAST_DIFF}"
+  wait_until 10 focus_in_program || die "neither of the program's windows got the focus"
+  [ "$(window "Kelvador Prismova" shell)" = xdg_shell ] || die "the program is not a Wayland client"
+}
+focus_in_program() { focus_is "Kelvador Prismova" || focus_is About; }
+
+# output_shows OUTPUT R G B: every pixel of the output has that colour but where the About
+# dialog is, if it is open there.
+output_shows() {
+  local frame
+  frame=$(dialog_frame_on "$1")
+  # shellcheck disable=SC2086 # the frame is four numbers or none
+  output_is "$@" ${frame}
+}
+
+# dialog_frame_on OUTPUT: the About dialog's frame in the output's pixels, if it is open there.
+dialog_frame_on() {
+  local x y w h left
+  [ "$(window About output 2>/dev/null)" = "$1" ] || return 0
+  read -r x y w h <<<"$(window About frame)"
+  read -r left _ <<<"$(state get_outputs output "$1")"
+  echo "$((x - left)) ${y} ${w} ${h}"
+}
+
+# output_is OUTPUT R G B [X Y W H]: every pixel of the output has that colour, but those in the
+# rectangle if one is given (LAST_DIFF says what differs); shot_is checks the same shot again.
+output_is() { take_shot "$1" && shot_is "${@:2}"; }
+take_shot() { timeout 20 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" grim -t ppm -o "$1" - >"${WL_WORK}/shot.ppm"; }
+shot_is() { LAST_DIFF=$(python3 "${WL_TOOLS}/ppm.py" is "${WL_WORK}/shot.ppm" "$@"); }
+LAST_DIFF=
+
+# Pointer input goes through the seat, as a mouse's would: sway picks the surface under it. A
+# click is one message: sway takes the pointer focus from the client whenever it hides the
+# cursor, and its commands in one message run in one go, so that cannot fall between the press
+# and the release.
+pointer_to() { sm -q seat seat0 cursor set "$1" "$2"; }
+click() {
+  local button=button${3:-1}
+  sm -q "seat seat0 cursor set $1 $2; seat seat0 cursor press ${button};" \
+    "seat seat0 cursor release ${button}"
+}
+key() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" wtype -k "$1"; }
+
+# A sanitizer build reports a crash or a leak on stderr and exits with a status of its own.
+no_sanitizer_report() {
+  ! grep -E 'ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:' \
+    "${WL_WORK}/prismova-stderr.log" || die "$1: the sanitizer reported a fault"
+}
+
+expect_exit() {
+  local what=$1 expected=$2
+  wait_exit "${PRISMOVA_PID}" 10
+  no_sanitizer_report "${what}"
+  [ "${EXIT_STATUS}" -eq "${expected}" ] ||
+    die "${what}: exit status ${EXIT_STATUS}, expected ${expected}"
+  log "${what}: the process ended with status ${EXIT_STATUS}"
+}
+
+# dialog_point X Y: the screen position of a point given in the About dialog's design pixels.
+dialog_point() {
+  local cx cy cw ch
+  read -r cx cy cw ch <<<"$(window About client)"
+  [ -n "${ch}" ] || die "the About dialog is not open"
+  echo "$((cx + $1 * cw / 484)) $((cy + $2 * ch / 311))"
+}
+
+# dialog_count R G B X Y W H: pixels of that colour in an area of the About dialog's design, on
+# the output it is on (the shot is taken here).
+dialog_count() {
+  local output left top right bottom origin
+  output=$(window About output)
+  read -r origin _ <<<"$(state get_outputs output "${output}")"
+  read -r left top <<<"$(dialog_point "$4" "$5")"
+  read -r right bottom <<<"$(dialog_point $(($4 + $6)) $(($5 + $7)))"
+  take_shot "${output}" || return 1
+  python3 "${WL_TOOLS}/ppm.py" count "${WL_WORK}/shot.ppm" "$1" "$2" "$3" \
+    $((left - origin)) "${top}" $((right - left)) $((bottom - top))
+}
+
+# settle: waits until the program has said nothing to the compositor for 0.3 s, so that what
+# it shows has reached the screen.
+settle() {
+  local log_file=${WL_WORK}/prismova-stderr.log size deadline=$(($(now_ms) + 5000))
+  size=$(stat -c %s "${log_file}")
+  while sleep 0.3; do
+    [ "$(stat -c %s "${log_file}")" = "${size}" ] && return 0
+    size=$(stat -c %s "${log_file}")
+    (($(now_ms) < deadline)) || die "the program kept talking to the compositor for 5 s"
+  done
+}
+
+# Closes the About dialog with a click on its Close button, where the dialog's design puts it.
+close_about_by_click() {
+  local x y
+  read -r x y <<<"$(dialog_point 243 282)"
+  click "${x}" "${y}"
+  wait_until 10 no_window About || die "a click on Close left the About dialog open"
+}
+
+protocol() { python3 "${WL_TOOLS}/wayland_log.py" "$1" "${WL_WORK}/prismova-stderr.log" "${@:2}"; }

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Reads a Wayland client's protocol log (WAYLAND_DEBUG=1 on its stderr).
+
+  wayland_log.py fullscreen FILE          "TITLE OUTPUT" for each full-screen request, in order
+  wayland_log.py first-buffer FILE TITLE  "W H" of the first buffer that window's surface showed
+  wayland_log.py shown FILE TITLE         for each time a window of that title was made: the ms
+                                          since the log began, and since the last key press
+                                          before it ("-" if none)
+"""
+import re
+import sys
+
+CALL = re.compile(r"^\[ *([\d.]+)\]\s+(-> )?(\w+)@(\d+)\.(\w+)\((.*)\)$")
+# The log's clock counts microseconds in 32 bits: it wraps every 71 minutes.
+WRAP_MS = 2**32 / 1000
+
+
+def calls(path):
+    """(ms, sent, object, request, args) for each message, the time counted from the first."""
+    start = previous = None
+    wraps = 0
+    with open(path, errors="replace") as f:
+        for line in f:
+            match = CALL.match(line.strip())
+            if not match:
+                continue
+            stamp, sent, interface, oid, request, args = match.groups()
+            stamp = float(stamp)
+            # Two threads log: a line may stand a little before the one above it.
+            if previous is not None and previous - stamp > WRAP_MS / 2:
+                wraps += 1
+            previous = stamp
+            stamp += wraps * WRAP_MS
+            start = stamp if start is None else start
+            yield stamp - start, bool(sent), f"{interface}@{oid}", request, args
+
+
+def ids(args, interface):
+    return re.findall(rf"{interface}@(\d+)", args)
+
+
+def main(argv):
+    command, path = argv[1], argv[2]
+    outputs = {}  # wl_output id -> name, through its xdg_output
+    xdg_outputs = {}  # xdg_output id -> wl_output id
+    toplevel_surface, surface_of_xdg = {}, {}
+    titles = {}
+    first_buffer = {}  # wl_surface id -> size of the first buffer attached to it
+    buffers = {}
+    requests = []
+    shown = []  # (title, ms since the start, ms since the last key press)
+    first_shown = []  # (title, size of the first buffer its surface showed)
+    last_press = None
+    for ms, sent, obj, request, args in calls(path):
+        name = obj.split("@")[1]
+        if obj.startswith("wl_keyboard@") and request == "key" and args.endswith(", 1"):
+            last_press = ms
+        elif request == "get_xdg_output":
+            xdg, output = ids(args, "zxdg_output_v1")[0], ids(args, "wl_output")[0]
+            xdg_outputs[xdg] = output
+        elif obj.startswith("zxdg_output_v1@") and request == "name":
+            outputs[xdg_outputs.get(name)] = args.strip('"')
+        elif request == "create_surface":
+            first_buffer.pop(ids(args, "wl_surface")[0], None)
+        elif request == "get_xdg_surface":
+            surface_of_xdg[ids(args, "xdg_surface")[0]] = ids(args, "wl_surface")[0]
+        elif request == "get_toplevel":
+            toplevel_surface[ids(args, "xdg_toplevel")[0]] = surface_of_xdg.get(name)
+        elif obj.startswith("xdg_toplevel@") and request == "set_title":
+            if name not in titles:
+                since_key = "-" if last_press is None else f"{ms - last_press:.0f}"
+                shown.append((args.strip('"'), f"{ms:.0f}", since_key))
+            titles[name] = args.strip('"')
+            for asked in requests:
+                if asked[0] == f"xdg_toplevel@{name}":
+                    asked[0] = titles[name]
+        elif obj.startswith("xdg_toplevel@") and request == "destroy":
+            titles.pop(name, None)
+        elif request == "create_buffer" and sent:
+            fields = args.split(", ")
+            buffers[ids(args, "wl_buffer")[0]] = f"{fields[2]} {fields[3]}"
+        elif obj.startswith("wl_surface@") and request == "attach" and sent:
+            buffer = ids(args, "wl_buffer")
+            if buffer and name not in first_buffer:
+                first_buffer[name] = buffers.get(buffer[0], "unknown")
+                for toplevel, surface in toplevel_surface.items():
+                    if surface == name and toplevel in titles:
+                        first_shown.append((titles[toplevel], first_buffer[name]))
+        elif obj.startswith("xdg_toplevel@") and request == "set_fullscreen":
+            output = ids(args, "wl_output")
+            requests.append([titles.get(name, f"xdg_toplevel@{name}"),
+                             outputs.get(output[0], f"wl_output@{output[0]}") if output else "any"])
+    if command == "fullscreen":
+        for title, output in requests:
+            print(title, output)
+        return 0
+    if command == "shown":
+        for title, since_start, since_key in shown:
+            if title == argv[3]:
+                print(since_start, since_key)
+        return 0
+    if command == "first-buffer":
+        for title, size in first_shown:
+            if title == argv[3]:
+                print(size)
+                return 0
+        return 1
+    sys.exit(f"wayland_log.py: unknown command {command}")
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
