@@ -23,8 +23,10 @@ log "the program asked for full screen on: $(protocol fullscreen | tr '\n' ' ')"
   later "the test window went full screen on ${output}, not on HEADLESS-2 that has the focus and the pointer"
 [ "$(window "Kelvador Prismova" rect)" = "${OUTPUT_WIDTH} 0 ${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}" ] ||
   later "the test window's rectangle is $(window "Kelvador Prismova" rect), not HEADLESS-2's"
+# The program cannot know where the pointer or the focus is: it names no output ("any") and the
+# compositor chooses; naming an output could only name the wrong one here.
 asked=$(protocol fullscreen)
-! grep -v -q ' HEADLESS-2$' <<<"${asked}" ||
+! grep -v -q -E ' (HEADLESS-2|any)$' <<<"${asked}" ||
   later "the program asked for full screen on another output than HEADLESS-2"
 wait_until 10 output_shows HEADLESS-2 0 0 255 || later "HEADLESS-2 is not wholly blue: ${LAST_DIFF}"
 # The About dialog may open on either output; only the test window counts here.
