@@ -33,6 +33,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # Dependencies come from the libraries the binary links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Wayland backend asks Qt's native interface for one protocol object (Qt's private API):
+# the package works only with the Qt it was built against, as Debian marks such packages.
+if(Qt6_VERSION)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-base-abi (= ${Qt6_VERSION})")
+endif()
 # Qt's Wayland platform plugin is a package of its own: without it a Wayland session falls back
 # to XWayland, or, with none, the program cannot start.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)

@@ -19,16 +19,18 @@ usage() {
 group_packages() {
   case $1 in
     run)
-      echo g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
-        libxcb1-dev libxcb-randr0-dev gzip qt6-wayland
+      echo g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools qt6-base-private-dev \
+        libgl-dev libx11-dev libxcb1-dev libxcb-randr0-dev libwayland-dev libwayland-bin \
+        wayland-protocols gzip qt6-wayland
       ;;
     test)
       # X sessions with a window manager, input, screen reads and the probe's libraries
       echo xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev \
         libxtst-dev libxfixes-dev strace fonts-dejavu-core procps time
       # Wayland sessions on headless sway, and the accessibility checks over D-Bus
-      echo sway grim wtype libwayland-dev wayland-protocols libwayland-bin at-spi2-core \
-        python3-pyatspi dbus-daemon python3
+      # (the virtual pointer's protocol description comes only with the Rust crate's sources)
+      echo sway swaybg grim wtype librust-wayland-protocols-dev at-spi2-core python3-pyatspi \
+        dbus-daemon python3
       # icons, data files, the package and the source format
       echo librsvg2-bin icoutils desktop-file-utils appstream lintian man-db groff-base \
         dpkg-dev fakeroot file clang-format
