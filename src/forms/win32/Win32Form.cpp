@@ -406,9 +406,11 @@ class Win32FormPeer final : public backend::FormPeer {
         MonitorsMayHaveChanged();
         break;
       case WM_DPICHANGED:
+        if (lParam == 0) break;
         DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
       case kGetDpiScaledSize:
+        if (lParam == 0) break;
         return SizeForDpi(static_cast<int>(wParam), *reinterpret_cast<SIZE*>(lParam)) ? TRUE
                                                                                       : FALSE;
       case WM_CONTEXTMENU: {
