@@ -14,8 +14,8 @@ import time
 
 import xscreen
 from winsession import (ABOUT_CLIENT, BLACK, BLUE, CLOSE_BUTTON, CYCLE, GREEN, MAROON, NAMES,
-                        RED, SILVER, YELLOW, Failure, ScreenTest, Session, find_picture, read_bitmap,
-                        wait_for)
+                        RED, SILVER, YELLOW, Failure, ScreenTest, Session, find_picture,
+                        read_bitmap, wait_for)
 
 # Motif hints as Wine sets them from the window style.
 MWM_DECOR_RESIZEH, MWM_DECOR_TITLE, MWM_DECOR_MENU = 4, 8, 16
