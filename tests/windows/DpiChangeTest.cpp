@@ -205,11 +205,12 @@ void CheckDialogAt(HWND dialog, const Layout& expected, const std::string& when)
         label.right <= client.cx && ChildRect(formFont).right <= client.cx &&
             button.bottom <= client.cy,
         Text(label));
-  const int big = IconSize(SM_CXICON, expected.ppi);
-  const int small = IconSize(SM_CXSMICON, expected.ppi);
-  Check(when + ": the window icons are " + std::to_string(big) + " and " + std::to_string(small) +
-            " px",
-        big > 0 && IconWidth(dialog, ICON_BIG) == big && IconWidth(dialog, ICON_SMALL) == small,
+  const int bigSize = IconSize(SM_CXICON, expected.ppi);
+  const int smallSize = IconSize(SM_CXSMICON, expected.ppi);
+  Check(when + ": the window icons are " + std::to_string(bigSize) + " and " +
+            std::to_string(smallSize) + " px",
+        bigSize > 0 && IconWidth(dialog, ICON_BIG) == bigSize &&
+            IconWidth(dialog, ICON_SMALL) == smallSize,
         std::to_string(IconWidth(dialog, ICON_BIG)) + " and " +
             std::to_string(IconWidth(dialog, ICON_SMALL)));
 }

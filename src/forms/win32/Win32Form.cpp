@@ -281,13 +281,13 @@ class Win32FormPeer final : public backend::FormPeer {
     if (name == mIconName && mDpi == mIconDpi) return;
     mIconName = name;
     mIconDpi = mDpi;
-    IconHandle big = LoadResourceIcon(name, SystemMetricForDpi(SM_CXICON, mDpi));
-    IconHandle small = LoadResourceIcon(name, SystemMetricForDpi(SM_CXSMICON, mDpi));
-    SendMessageW(mWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
-    SendMessageW(mWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+    IconHandle bigIcon = LoadResourceIcon(name, SystemMetricForDpi(SM_CXICON, mDpi));
+    IconHandle smallIcon = LoadResourceIcon(name, SystemMetricForDpi(SM_CXSMICON, mDpi));
+    SendMessageW(mWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.get()));
+    SendMessageW(mWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.get()));
     // The window no longer uses the old ones.
-    mBigIcon = std::move(big);
-    mSmallIcon = std::move(small);
+    mBigIcon = std::move(bigIcon);
+    mSmallIcon = std::move(smallIcon);
   }
 
   // The window's size at a density the system is about to move it to: the size the form's
