@@ -72,10 +72,14 @@ void TForm::Realize() {
 
 // The design scaled to a screen: always from the definition's own values, so scaling again for
 // another resolution accumulates no rounding.
+Scaling TForm::ScalingFor(int pixelsPerInch) const {
+  const backend::ApplicationPeer& app = Application->Peer();
+  return ComputeScaling(mDesign.Font, mDesign.PixelsPerInch, mDesign.TextHeight, pixelsPerInch,
+                        [&app](const TFontDef& font) { return app.TextHeight(font); });
+}
+
 void TForm::ApplyScaling(int pixelsPerInch) {
-  backend::ApplicationPeer& app = Application->Peer();
-  mScaling = ComputeScaling(mDesign.Font, mDesign.PixelsPerInch, mDesign.TextHeight, pixelsPerInch,
-                            [&app](const TFontDef& font) { return app.TextHeight(font); });
+  mScaling = ScalingFor(pixelsPerInch);
   Left = mScaling.Apply(mDesign.Left);
   Top = mScaling.Apply(mDesign.Top);
   ClientWidth = mScaling.Apply(mDesign.ClientWidth);
@@ -93,6 +97,12 @@ void TForm::DoPixelsPerInchChanged(int pixelsPerInch) {
   ApplyScaling(pixelsPerInch);
   mPeer->ApplyProperties();
   for (TControl* control : mControls) control->Refresh();
+}
+
+TSize TForm::ClientSizeFor(int pixelsPerInch) const {
+  if (!mRealized) return {ClientWidth, ClientHeight};
+  const Scaling scaling = ScalingFor(pixelsPerInch);
+  return {scaling.Apply(mDesign.ClientWidth), scaling.Apply(mDesign.ClientHeight)};
 }
 
 void TForm::AfterConstruction() {

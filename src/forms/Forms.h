@@ -100,6 +100,9 @@ class TForm : public TComponent {
   void DoCloseRequest();
   void DoShown();  // the window has appeared on the screen
   void DoPixelsPerInchChanged(int pixelsPerInch);
+  // The client size DoPixelsPerInchChanged would give, for a platform that sizes the window for
+  // a new resolution before it reports the change.
+  TSize ClientSizeFor(int pixelsPerInch) const;
   void DoMonitorsChanged(const std::vector<backend::Monitor>& monitors);
 
   backend::FormPeer& Peer() const { return *mPeer; }
@@ -117,6 +120,7 @@ class TForm : public TComponent {
   };
 
   void DoClick();
+  Scaling ScalingFor(int pixelsPerInch) const;
   void ApplyScaling(int pixelsPerInch);
   void CoverMonitor(const std::vector<backend::Monitor>& monitors);
   void PlaceForShow(const TForm* owner);

@@ -44,6 +44,25 @@ ICON_IMAGES = sorted([(size, depth) for size in (16, 24, 32, 48, 64) for depth i
 MENU_IMAGES = [f"{image}-{size}" for image in ("MENU-NEXT", "MENU-EXIT", "MENU-ABOUT")
                for size in (16, 20, 24, 32, 48)]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+# Per-monitor density functions of Windows 8.1 and 10: Windows 7 would refuse to start an exe
+# that imports one, so the program looks them up at run time.
+NEWER_THAN_WINDOWS_7 = {
+    "AdjustWindowRectExForDpi",
+    "EnableNonClientDpiScaling",
+    "GetAwarenessFromDpiAwarenessContext",
+    "GetDpiForMonitor",
+    "GetDpiForSystem",
+    "GetDpiForWindow",
+    "GetDpiFromDpiAwarenessContext",
+    "GetProcessDpiAwareness",
+    "GetSystemMetricsForDpi",
+    "GetThreadDpiAwarenessContext",
+    "GetWindowDpiAwarenessContext",
+    "SetProcessDpiAwareness",
+    "SetProcessDpiAwarenessContext",
+    "SetThreadDpiAwarenessContext",
+    "SystemParametersInfoForDpi",
+}
 
 
 class Checks:
@@ -242,6 +261,11 @@ def check_headers(checks, exe, objdump):
     foreign = [name for name in dlls if name not in SYSTEM_DLLS and not name.startswith("api-ms-win-")]
     checks.expect("the exe imports only system DLLs", dlls and not foreign, f"imports {dlls}")
     print(f"     imports: {' '.join(dlls)}")
+    # Import table rows: address, hint, name.
+    names = set(re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)$", headers, re.M))
+    newer = sorted(names & NEWER_THAN_WINDOWS_7)
+    checks.expect("the exe imports no function Windows 7 lacks (the DPI ones load at run time)",
+                  names and not newer, f"imports {newer}" if newer else "no import names read")
     checks.expect(
         "the exe is a GUI program (no console window)",
         re.search(r"Subsystem\s+0+2\s", headers),

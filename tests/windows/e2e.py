@@ -5,236 +5,33 @@ Every process it starts (Xvfb, openbox, the program, the prefix's wineserver) is
 finishes, passes or fails; the screenshots stay in the artefacts folder."""
 
 import argparse
-import ctypes
 import os
 import re
-import shutil
 import signal
-import struct
 import subprocess
 import sys
 import time
 
 import xscreen
-
-WINE = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver"
-DISPLAYS = range(60, 70)
-SCREEN = "1280x800x24"
-
-BLUE = (0, 0, 255)
-RED = (255, 0, 0)
-YELLOW = (255, 255, 0)
-GREEN = (0, 128, 0)
-BLACK = (0, 0, 0)
-WHITE = (255, 255, 255)
-MAROON = (128, 0, 0)
-CYCLE = [RED, YELLOW, GREEN, BLACK, WHITE, BLUE]
-NAMES = {BLUE: "blue", RED: "red", YELLOW: "yellow", GREEN: "green", BLACK: "black",
-         WHITE: "white", MAROON: "maroon"}
-
-# The About dialog as its definition lays it out at 96 pixels per inch.
-ABOUT_CLIENT = (484, 311)
-CLOSE_BUTTON = (172, 264, 142, 37)
+from winsession import (ABOUT_CLIENT, BLACK, BLUE, CLOSE_BUTTON, CYCLE, GREEN, MAROON, NAMES,
+                        RED, SILVER, YELLOW, Failure, ScreenTest, Session, find_picture,
+                        read_bitmap, wait_for)
 
 # Motif hints as Wine sets them from the window style.
 MWM_DECOR_RESIZEH, MWM_DECOR_TITLE, MWM_DECOR_MENU = 4, 8, 16
 MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 32, 64
 
 
-class Failure(Exception):
-    pass
+class Test(ScreenTest):
+    """The whole program at 96 pixels per inch."""
 
-
-def die_with_parent():
-    """Makes a child process end if this script is killed outright."""
-    libc = ctypes.CDLL("libc.so.6", use_errno=True)
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-def read_bitmap(path):
-    """A 24-bit bottom-up BMP as rows of (r, g, b)."""
-    with open(path, "rb") as source:
-        data = source.read()
-    offset = struct.unpack_from("<I", data, 10)[0]
-    width, height = struct.unpack_from("<ii", data, 18)
-    bits = struct.unpack_from("<H", data, 28)[0]
-    if bits != 24:
-        raise Failure(f"{path}: {bits}-bit, expected 24-bit")
-    stride = (width * 3 + 3) & ~3
-    rows = []
-    for y in range(abs(height)):
-        row = data[offset + (abs(height) - 1 - y) * stride :][: width * 3]
-        rows.append([(row[i + 2], row[i + 1], row[i]) for i in range(0, width * 3, 3)])
-    return rows
-
-
-def find_picture(image, picture, background):
-    """Where the picture appears in the image, its background pixels ignored; None if nowhere."""
-    opaque = [(x, y, c) for y, row in enumerate(picture) for x, c in enumerate(row) if c != background]
-    if not opaque:
-        return None
-    x0, y0, first = opaque[0]
-    height, width = len(picture), len(picture[0])
-    for top in range(image.height - height + 1):
-        for left in range(image.width - width + 1):
-            if image.pixel(left + x0, top + y0) != first:
-                continue
-            if all(image.pixel(left + x, top + y) == c for x, y, c in opaque):
-                return left, top
-    return None
-
-
-class Session:
-    """Xvfb, openbox, a fresh Wine prefix and the program, all ended by stop()."""
-
-    def __init__(self, options):
-        self.options = options
-        self.work = options.work
-        self.prefix = os.path.join(self.work, "prefix")
-        self.processes = []
-        self.program = None
-        self.display = None
-        self.screen = None
-        self.env = dict(os.environ)
-        self.env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
-
-    def spawn(self, command, log):
-        process = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
-        self.processes.append(process)
-        return process
-
-    def start_display(self):
-        log = open(os.path.join(self.work, "xvfb.log"), "wb")
-        for number in DISPLAYS:
-            if os.path.exists(f"/tmp/.X{number}-lock"):
-                continue
-            server = self.spawn(["Xvfb", f":{number}", "-screen", "0", SCREEN, "-noreset",
-                                 "-nolisten", "tcp"], log)
-            socket = f"/tmp/.X11-unix/X{number}"
-            deadline = time.monotonic() + 10
-            while server.poll() is None and not os.path.exists(socket):
-                if time.monotonic() > deadline:
-                    raise Failure(f"Xvfb :{number} did not start within 10 s")
-                time.sleep(0.05)
-            if server.poll() is None:
-                self.display = f":{number}"
-                self.env["DISPLAY"] = self.display
-                self.screen = xscreen.Screen(self.display)
-                print(f"display {self.display}, {self.screen.width}x{self.screen.height}")
-                return
-        raise Failure("no free display between :60 and :69")
-
-    def start_window_manager(self):
-        self.spawn(["openbox", "--sm-disable"], open(os.path.join(self.work, "openbox.log"), "wb"))
-        wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
-                 10, "openbox to manage the screen")
-
-    def make_prefix(self):
-        shutil.rmtree(self.prefix, ignore_errors=True)
-        started = time.monotonic()
-        subprocess.run([self.options.wine_run, "--prefix", self.prefix, "--make"], env=self.env,
-                       check=True, timeout=200, stdin=subprocess.DEVNULL)
-        print(f"fresh Wine prefix in {time.monotonic() - started:.1f} s")
-
-    def start_program(self):
-        self.program = self.spawn([WINE, self.options.exe],
-                                  open(os.path.join(self.work, "prismova.log"), "wb"))
-
-    def run(self, command, timeout=15):
-        result = subprocess.run(command, env=self.env, capture_output=True, timeout=timeout,
-                                stdin=subprocess.DEVNULL)
-        return result.stdout.decode("utf-8", "replace")
-
-    def xdotool(self, *arguments):
-        subprocess.run(["xdotool", *arguments], env=self.env, check=True, timeout=15)
-
-    def stop(self):
-        if self.program and self.program.poll() is None:
-            self.program.kill()
-        if os.path.isdir(self.prefix):
-            subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True, timeout=30)
-        if self.screen:
-            self.screen.close()
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait(timeout=5)
-
-
-def wait_for(predicate, timeout, what, interval=0.02):
-    """Polls until predicate() holds; returns the monotonic time it first held."""
-    deadline = time.monotonic() + timeout
-    while True:
-        if predicate():
-            return time.monotonic()
-        if time.monotonic() > deadline:
-            raise Failure(f"no {what} within {timeout} s")
-        time.sleep(interval)
-
-
-class Test:
     def __init__(self, session, options):
-        self.s = session
+        super().__init__(session, options.artefacts)
         self.options = options
-        self.artefacts = options.artefacts
-        self.passed = 0
-
-    def check(self, name, ok, detail=""):
-        if not ok:
-            raise Failure(name + (f": {detail}" if detail else ""))
-        self.passed += 1
-        print(f"ok   {name}")
-
-    def screenshot(self, name):
-        path = os.path.join(self.artefacts, name)
-        self.s.screen.grab().save_png(path)
-        print(f"     screenshot {path}")
-
-    def screen_is(self, color):
-        return self.s.screen.grab().uniform(color)
-
-    def wait_screen(self, color, what, timeout=5):
-        try:
-            return wait_for(lambda: self.screen_is(color), timeout, what)
-        except Failure:
-            raise Failure(f"no {what} within {timeout} s; the screen shows "
-                          f"{self.s.screen.grab().colors()}") from None
-
-    def centre(self):
-        return self.s.screen.pixel(self.s.screen.width // 2, self.s.screen.height // 2)
-
-    def about_window(self):
-        ids = self.s.run(["xdotool", "search", "--onlyvisible", "--name", "^About$"]).split()
-        return ids[0] if ids else None
-
-    def client_geometry(self, window):
-        info = self.s.run(["xwininfo", "-id", window])
-        value = lambda key: int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
-        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
-                value("Height"))
-
-    def wait_dialog(self, behind, since, what, soonest=0.8):
-        appeared = wait_for(lambda: self.centre() != behind, 5, what, interval=0.005)
-        delay = appeared - since
-        self.check(f"{what} after {delay:.2f} s, between {soonest} s and 3 s",
-                   soonest <= delay <= 3.0)
-        wait_for(self.about_window, 5, "About window on the X server")
-        return self.about_window()
-
-    def dialog_closed(self, color, what):
-        self.wait_screen(color, f"whole screen {NAMES[color]} again once {what}")
-        self.check(f"{what}: the dialog is gone and the screen is {NAMES[color]} again", True)
 
     def run(self):
         s = self.s
-        s.start_program()
+        s.start_program(self.options.exe)
         started = time.monotonic()
 
         # The moment blue is first seen counts; then every pixel must become blue.
@@ -313,7 +110,7 @@ class Test:
         places = {}
         for name in ("menu-about", "menu-next", "menu-exit"):
             picture = read_bitmap(os.path.join(self.options.resources, name + "-16.bmp"))
-            places[name] = find_picture(menu, picture, (192, 192, 192))
+            places[name] = find_picture(menu, picture, SILVER)
             self.check(f"the menu shows {name}.bmp with its silver masked out",
                        places[name] is not None)
         self.check("the images stand in the order About, Next, Exit",
@@ -380,13 +177,13 @@ def main():
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, end)
 
-    session = Session(options)
+    session = Session(options.work, options.wine_run, os.path.join(options.work, "prefix"))
     test = Test(session, options)
     failed = 0
     try:
         session.start_display()
         session.start_window_manager()
-        session.make_prefix()
+        session.make_prefix(fresh=True)
         test.run()
     except (Failure, subprocess.SubprocessError, OSError) as error:
         failed = 1

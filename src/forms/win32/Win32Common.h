@@ -41,6 +41,8 @@ struct IconDeleter {
 };
 using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
+// The height is in pixels, already scaled for the density of the form's monitor: the font, and
+// what it measures on any device context, is the same whichever monitor the screen DC stands for.
 FontHandle CreateFormFont(const TFontDef& font);
 
 HINSTANCE Instance();

@@ -1,5 +1,6 @@
 // A form on Win32: a top-level window whose messages feed the neutral TForm.
 #include "Win32Common.h"
+#include "Win32Dpi.h"
 #include "Win32Keys.h"
 #include "Win32Menus.h"
 #include "forms/Backend.h"
@@ -9,6 +10,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace forms::win32 {
@@ -72,16 +74,10 @@ class Win32FormPeer final : public backend::FormPeer {
       SetWindowPos(mWindow, nullptr, 0, 0, 0, 0,
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (mForm.Icon != mIconName) {
-      mIconName = mForm.Icon;
-      mBigIcon = LoadResourceIcon(mIconName, GetSystemMetrics(SM_CXICON));
-      mSmallIcon = LoadResourceIcon(mIconName, GetSystemMetrics(SM_CXSMICON));
-      SendMessageW(mWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(mBigIcon.get()));
-      SendMessageW(mWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(mSmallIcon.get()));
-    }
+    ApplyIcons();
     if (!IsWindowVisible(mWindow) && mForm.ClientWidth > 0 && mForm.ClientHeight > 0) {
       RECT frame{0, 0, mForm.ClientWidth, mForm.ClientHeight};
-      AdjustWindowRectEx(&frame, newStyle, FALSE, newExStyle);
+      AdjustFrameForDpi(frame, newStyle, newExStyle, mDpi);
       SetWindowPos(mWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -95,14 +91,12 @@ class Win32FormPeer final : public backend::FormPeer {
 
   void Realize() override { EnsureWindow(); }
 
-  int PixelsPerInch() const override {
-    const HDC screen = GetDC(nullptr);
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return pixelsPerInch > 0 ? pixelsPerInch : 96;
-  }
+  // The density the window is laid out for: its monitor's, as the system last reported it. A
+  // window not made yet comes up on its home monitor.
+  int PixelsPerInch() const override { return mWindow ? mDpi : MonitorDpi(HomeMonitor()); }
 
   void Show() override {
+    mCovering.reset();
     EnsureWindow();
     ApplyProperties();
     ShowWindow(mWindow, SW_SHOW);
@@ -110,15 +104,23 @@ class Win32FormPeer final : public backend::FormPeer {
   }
 
   // The whole monitor, task bar included: sized, not maximised, since a maximised window stops
-  // at the work area.
+  // at the work area. Per-monitor aware, the program sees monitors in physical pixels: the window
+  // covers every pixel whatever the monitor's scale.
   void ShowFullScreen(const backend::Monitor* monitor) override {
     EnsureWindow();
     ApplyProperties();
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT area{};
     if (monitor) {
       const TBounds& b = monitor->Bounds;
       area = {b.Left, b.Top, b.Right(), b.Bottom()};
+    } else {
+      MONITORINFO info{};
+      info.cbSize = sizeof(info);
+      GetMonitorInfoW(MonitorFromWindow(mWindow, MONITOR_DEFAULTTOPRIMARY), &info);
+      area = info.rcMonitor;
     }
+    // Recorded first: moving to a monitor of another density reports the change while it moves.
+    mCovering = area;
     SetWindowPos(mWindow, nullptr, area.left, area.top, area.right - area.left,
                  area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(mWindow, SW_SHOW);
@@ -157,6 +159,7 @@ class Win32FormPeer final : public backend::FormPeer {
   }
 
   void BeginModal(backend::FormPeer* owner) override {
+    mCovering.reset();
     EnsureWindow();
     // Owned by the main form, the dialog stays above it and shares its task bar button.
     const HWND ownerWindow = owner ? static_cast<Win32FormPeer&>(*owner).Window() : nullptr;
@@ -204,7 +207,7 @@ class Win32FormPeer final : public backend::FormPeer {
 
   int PopupMenu(TPopupMenu& menu, TPoint screenPos) override {
     EnsureWindow();
-    return ExecPopupMenu(menu, {screenPos.X, screenPos.Y}, mWindow);
+    return ExecPopupMenu(menu, {screenPos.X, screenPos.Y}, mWindow, mDpi);
   }
 
   void SetPointerHidden(bool hidden) override {
@@ -221,6 +224,7 @@ class Win32FormPeer final : public backend::FormPeer {
     if (message == WM_NCCREATE) {
       const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
       SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      EnableFrameScaling(window);
     }
     auto* peer = reinterpret_cast<Win32FormPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -237,20 +241,83 @@ class Win32FormPeer final : public backend::FormPeer {
     return TRUE;
   }
 
-  // Const: the window is how the form shows, not part of its state.
+  // Where a window not made yet comes up: on the main form's monitor, where a dialog is centred,
+  // else on the primary one, where the system puts a new window.
+  HMONITOR HomeMonitor() const {
+    const TForm* main = Application->MainForm();
+    const HWND mainWindow = main && main != &mForm ? ExistingFormWindow(*main) : nullptr;
+    if (mainWindow) return MonitorFromWindow(mainWindow, MONITOR_DEFAULTTOPRIMARY);
+    return MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  }
+
+  // Const: the window is how the form shows, not part of its state. It is made on its home
+  // monitor, at the density the form was scaled for.
   void EnsureWindow() const {
     if (mWindow) return;
     RegisterFormClass();
     const WindowStyle style = StyleFor(mForm);
-    mWindow = CreateWindowExW(style.ExStyle, kFormClass, L"", style.Style, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                              Instance(), const_cast<Win32FormPeer*>(this));
+    POINT at{CW_USEDEFAULT, CW_USEDEFAULT};
+    const HMONITOR home = HomeMonitor();
+    if (home != MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)) {
+      MONITORINFO info{};
+      info.cbSize = sizeof(info);
+      if (GetMonitorInfoW(home, &info)) at = {info.rcWork.left, info.rcWork.top};
+    }
+    // The default size comes only with the default place; ApplyProperties sizes it anyway.
+    const int size = at.x == CW_USEDEFAULT ? CW_USEDEFAULT : 0;
+    mWindow = CreateWindowExW(style.ExStyle, kFormClass, L"", style.Style, at.x, at.y, size, size,
+                              nullptr, nullptr, Instance(), const_cast<Win32FormPeer*>(this));
     if (!mWindow) return;
+    mDpi = WindowDpi(mWindow);
     const_cast<Win32FormPeer*>(this)->ApplyProperties();
     for (TControl* control : mForm.Controls()) CreateControlWindow(*control);
   }
 
   void UpdateBrush() { mBackground.reset(CreateSolidBrush(ToColorRef(mForm.Color()))); }
+
+  // The caption's and the task bar's icons, at the sizes the system uses at the window's density.
+  void ApplyIcons() {
+    const std::string name = mForm.Icon.empty() ? std::string(kApplicationIcon) : mForm.Icon;
+    if (name == mIconName && mDpi == mIconDpi) return;
+    mIconName = name;
+    mIconDpi = mDpi;
+    IconHandle bigIcon = LoadResourceIcon(name, SystemMetricForDpi(SM_CXICON, mDpi));
+    IconHandle smallIcon = LoadResourceIcon(name, SystemMetricForDpi(SM_CXSMICON, mDpi));
+    SendMessageW(mWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.get()));
+    SendMessageW(mWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.get()));
+    // The window no longer uses the old ones.
+    mBigIcon = std::move(bigIcon);
+    mSmallIcon = std::move(smallIcon);
+  }
+
+  // The window's size at a density the system is about to move it to: the size the form's
+  // scaling rule gives there, frame included. A full-screen form keeps covering its monitor.
+  bool SizeForDpi(int dpi, SIZE& size) const {
+    RECT frame{};
+    if (mCovering) {
+      GetWindowRect(mWindow, &frame);
+    } else {
+      const TSize client = mForm.ClientSizeFor(dpi);
+      if (client.Width <= 0 || client.Height <= 0) return false;
+      frame = {0, 0, client.Width, client.Height};
+      AdjustFrameForDpi(frame, static_cast<DWORD>(GetWindowLongPtrW(mWindow, GWL_STYLE)),
+                        static_cast<DWORD>(GetWindowLongPtrW(mWindow, GWL_EXSTYLE)), dpi);
+    }
+    size = {frame.right - frame.left, frame.bottom - frame.top};
+    return true;
+  }
+
+  // The window is on a monitor of another density: moved there, or its scale changed. The form
+  // scales itself again; the window takes the place the system suggests, which the system sized
+  // by SizeForDpi where it asks. A full-screen form keeps covering every pixel of its monitor.
+  void DpiChanged(int dpi, const RECT& suggested) {
+    mDpi = dpi;
+    mForm.DoPixelsPerInchChanged(dpi);
+    ApplyIcons();
+    const RECT& area = mCovering ? *mCovering : suggested;
+    SetWindowPos(mWindow, nullptr, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 
   // A bevel has no window of its own: the form draws its lowered box.
   void PaintBevels(HDC dc) const {
@@ -338,6 +405,14 @@ class Win32FormPeer final : public backend::FormPeer {
       case WM_DISPLAYCHANGE:
         MonitorsMayHaveChanged();
         break;
+      case WM_DPICHANGED:
+        if (lParam == 0) break;
+        DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+      case kGetDpiScaledSize:
+        if (lParam == 0) break;
+        return SizeForDpi(static_cast<int>(wParam), *reinterpret_cast<SIZE*>(lParam)) ? TRUE
+                                                                                      : FALSE;
       case WM_CONTEXTMENU: {
         const bool fromKeyboard = lParam == -1;
         mForm.DoContextPopup({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, fromKeyboard);
@@ -369,8 +444,11 @@ class Win32FormPeer final : public backend::FormPeer {
 
   TForm& mForm;
   mutable HWND mWindow = nullptr;
+  mutable int mDpi = USER_DEFAULT_SCREEN_DPI;
+  std::optional<RECT> mCovering;  // the monitor area a full-screen window covers
   BrushHandle mBackground;
   std::string mIconName;
+  int mIconDpi = 0;
   IconHandle mBigIcon;
   IconHandle mSmallIcon;
   HWND mLastFocus = nullptr;

@@ -30,23 +30,6 @@ bool RunningOnWine() {
   return wine;
 }
 
-// The density of the window the menu belongs to. GetDpiForWindow (Windows 10 1607 and later)
-// follows the monitor the window is on; older systems have one density for all monitors.
-int WindowPixelsPerInch(HWND window) {
-  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow =
-      reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(
-          GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  if (getDpiForWindow && window) {
-    const UINT dpi = getDpiForWindow(window);
-    if (dpi > 0) return static_cast<int>(dpi);
-  }
-  const HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
 // The image list of the form's definition at one of its rendered sizes: each picture from the
 // program's resources, its background colour masked out. A missing picture keeps its place as a
 // fully masked one.
@@ -92,12 +75,11 @@ class ShownImages {
 
 }  // namespace
 
-int ExecPopupMenu(TPopupMenu& menu, POINT screenPos, HWND owner) {
+int ExecPopupMenu(TPopupMenu& menu, POINT screenPos, HWND owner, int dpi) {
   const MenuHandle popup(CreatePopupMenu());
   if (!popup) return -1;
   const ImageListHandle images =
-      menu.Images ? BuildImageList(*menu.Images, menu.Images->SizeFor(WindowPixelsPerInch(owner)))
-                  : ImageListHandle();
+      menu.Images ? BuildImageList(*menu.Images, menu.Images->SizeFor(dpi)) : ImageListHandle();
   const ShownImages shown(images.get());
   const std::vector<std::string> captions = menu.DisplayCaptions();
   for (std::size_t i = 0; i < menu.Items.size(); ++i) {

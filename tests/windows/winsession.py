@@ -1,0 +1,267 @@
+"""An X session for the Windows program under Wine: Xvfb on a free display, openbox, a Wine
+prefix at a chosen density, and the processes started in it, all ended by stop(). Also the
+picture helpers the end-to-end tests share."""
+
+import ctypes
+import fcntl
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import time
+
+import xscreen
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+SCREEN = "1280x800x24"
+
+BLUE = (0, 0, 255)
+RED = (255, 0, 0)
+YELLOW = (255, 255, 0)
+GREEN = (0, 128, 0)
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+MAROON = (128, 0, 0)
+SILVER = (192, 192, 192)
+CYCLE = [RED, YELLOW, GREEN, BLACK, WHITE, BLUE]
+NAMES = {BLUE: "blue", RED: "red", YELLOW: "yellow", GREEN: "green", BLACK: "black",
+         WHITE: "white", MAROON: "maroon"}
+
+# The About dialog as its definition lays it out at 96 pixels per inch.
+ABOUT_CLIENT = (484, 311)
+CLOSE_BUTTON = (172, 264, 142, 37)
+
+
+class Failure(Exception):
+    pass
+
+
+def die_with_parent():
+    """Makes a child process end if the test script is killed outright."""
+    libc = ctypes.CDLL("libc.so.6", use_errno=True)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+def wait_for(predicate, timeout, what, interval=0.02):
+    """Polls until predicate() holds; returns the monotonic time it first held."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if predicate():
+            return time.monotonic()
+        if time.monotonic() > deadline:
+            raise Failure(f"no {what} within {timeout} s")
+        time.sleep(interval)
+
+
+def read_bitmap(path):
+    """A 24-bit bottom-up BMP as rows of (r, g, b)."""
+    with open(path, "rb") as source:
+        data = source.read()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits = struct.unpack_from("<H", data, 28)[0]
+    if bits != 24:
+        raise Failure(f"{path}: {bits}-bit, expected 24-bit")
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        row = data[offset + (abs(height) - 1 - y) * stride :][: width * 3]
+        rows.append([(row[i + 2], row[i + 1], row[i]) for i in range(0, width * 3, 3)])
+    return rows
+
+
+def find_picture(image, picture, background):
+    """Where the picture appears in the image, its background pixels ignored; None if nowhere."""
+    opaque = [(x, y, c) for y, row in enumerate(picture) for x, c in enumerate(row) if c != background]
+    if not opaque:
+        return None
+    x0, y0, first = opaque[0]
+    height, width = len(picture), len(picture[0])
+    for top in range(image.height - height + 1):
+        for left in range(image.width - width + 1):
+            if image.pixel(left + x0, top + y0) != first:
+                continue
+            if all(image.pixel(left + x, top + y) == c for x, y, c in opaque):
+                return left, top
+    return None
+
+
+class Session:
+    """Xvfb, openbox, a Wine prefix and the programs run in it, all ended by stop()."""
+
+    def __init__(self, work, wine_run, prefix):
+        self.work = work
+        self.wine_run = wine_run
+        self.prefix = prefix
+        self.processes = []
+        self.program = None
+        self.display = None
+        self.screen = None
+        self.lock = None
+        self.env = dict(os.environ)
+        self.env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+
+    def spawn(self, command, log, pass_fds=()):
+        process = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, preexec_fn=die_with_parent,
+                                   pass_fds=pass_fds)
+        self.processes.append(process)
+        return process
+
+    def start_display(self):
+        """Xvfb on the first free display, as it reports it itself."""
+        log = open(os.path.join(self.work, "xvfb.log"), "wb")
+        reader, writer = os.pipe()
+        try:
+            server = self.spawn(["Xvfb", "-displayfd", str(writer), "-screen", "0", SCREEN,
+                                 "-noreset", "-nolisten", "tcp"], log, pass_fds=(writer,))
+            os.close(writer)
+            writer = None
+            number = b""
+            deadline = time.monotonic() + 10
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or server.poll() is not None:
+                    raise Failure("Xvfb did not start within 10 s (see xvfb.log)")
+                if select.select([reader], [], [], left)[0]:
+                    chunk = os.read(reader, 16)
+                    if not chunk:
+                        raise Failure("Xvfb ended before it named its display")
+                    number += chunk
+        finally:
+            os.close(reader)
+            if writer is not None:
+                os.close(writer)
+        self.display = f":{number.decode().strip()}"
+        self.env["DISPLAY"] = self.display
+        self.screen = xscreen.Screen(self.display)
+        print(f"display {self.display}, {self.screen.width}x{self.screen.height}")
+
+    def start_window_manager(self):
+        self.spawn(["openbox", "--sm-disable"], open(os.path.join(self.work, "openbox.log"), "wb"))
+        wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
+                 10, "openbox to manage the screen")
+
+    def make_prefix(self, fresh):
+        """A fresh prefix, or the one made before if it is complete. One session at a time uses a
+        kept prefix."""
+        if not fresh:
+            self.lock = open(self.prefix + ".session.lock", "w")
+            fcntl.flock(self.lock, fcntl.LOCK_EX)
+        else:
+            shutil.rmtree(self.prefix, ignore_errors=True)
+        started = time.monotonic()
+        subprocess.run([self.wine_run, "--prefix", self.prefix, "--make"], env=self.env,
+                       check=True, timeout=200, stdin=subprocess.DEVNULL)
+        print(f"Wine prefix ready in {time.monotonic() - started:.1f} s")
+
+    def set_pixels_per_inch(self, ppi):
+        """Sets the density Wine reports for every monitor; the next start reads it."""
+        subprocess.run([WINE, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", str(ppi), "/f"], env=self.env, check=True,
+                       timeout=60, stdin=subprocess.DEVNULL, capture_output=True)
+        self.end_wine()
+        print(f"Wine set to {ppi} pixels per inch")
+
+    def end_wine(self):
+        """Ends the prefix's wineserver and waits until it is gone."""
+        subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True, timeout=30)
+        subprocess.run([WINESERVER, "-w"], env=self.env, capture_output=True, timeout=60)
+
+    def start_program(self, exe, log_name="prismova.log"):
+        self.program = self.spawn([WINE, exe], open(os.path.join(self.work, log_name), "wb"))
+        return self.program
+
+    def run_console(self, exe, *arguments, timeout=120):
+        """Runs a console program of the Windows build in the session; its output, Unix line
+        ends, and its exit status."""
+        result = subprocess.run([WINE, exe, *arguments], env=self.env, capture_output=True,
+                                timeout=timeout, stdin=subprocess.DEVNULL,
+                                preexec_fn=die_with_parent)
+        return result.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), result.returncode
+
+    def run(self, command, timeout=15):
+        result = subprocess.run(command, env=self.env, capture_output=True, timeout=timeout,
+                                stdin=subprocess.DEVNULL)
+        return result.stdout.decode("utf-8", "replace")
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], env=self.env, check=True, timeout=15)
+
+    def stop(self):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+        if os.path.isdir(self.prefix):
+            subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True, timeout=30)
+        if self.screen:
+            self.screen.close()
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait(timeout=5)
+        if self.lock:
+            self.lock.close()
+
+
+class ScreenTest:
+    """Checks of what the screen shows, one line each; the first failed one ends the test."""
+
+    def __init__(self, session, artefacts):
+        self.s = session
+        self.artefacts = artefacts
+        self.passed = 0
+
+    def check(self, name, ok, detail=""):
+        if not ok:
+            raise Failure(name + (f": {detail}" if detail else ""))
+        self.passed += 1
+        print(f"ok   {name}")
+
+    def screenshot(self, name):
+        path = os.path.join(self.artefacts, name)
+        self.s.screen.grab().save_png(path)
+        print(f"     screenshot {path}")
+
+    def screen_is(self, color):
+        return self.s.screen.grab().uniform(color)
+
+    def wait_screen(self, color, what, timeout=5):
+        try:
+            return wait_for(lambda: self.screen_is(color), timeout, what)
+        except Failure:
+            raise Failure(f"no {what} within {timeout} s; the screen shows "
+                          f"{self.s.screen.grab().colors()}") from None
+
+    def centre(self):
+        return self.s.screen.pixel(self.s.screen.width // 2, self.s.screen.height // 2)
+
+    def about_window(self):
+        ids = self.s.run(["xdotool", "search", "--onlyvisible", "--name", "^About$"]).split()
+        return ids[0] if ids else None
+
+    def client_geometry(self, window):
+        info = self.s.run(["xwininfo", "-id", window])
+        value = lambda key: int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                value("Height"))
+
+    def wait_dialog(self, behind, since, what, soonest=0.8):
+        appeared = wait_for(lambda: self.centre() != behind, 5, what, interval=0.005)
+        delay = appeared - since
+        self.check(f"{what} after {delay:.2f} s, between {soonest} s and 3 s",
+                   soonest <= delay <= 3.0)
+        wait_for(self.about_window, 5, "About window on the X server")
+        return self.about_window()
+
+    def dialog_closed(self, color, what):
+        self.wait_screen(color, f"whole screen {NAMES[color]} again once {what}")
+        self.check(f"{what}: the dialog is gone and the screen is {NAMES[color]} again", True)
