@@ -13,7 +13,8 @@ import signal
 import subprocess
 import sys
 
-from e2e import BLUE, WINE, Failure, Session, Test, wait_for
+from e2e import Test
+from winsession import BLUE, WINE, Failure, Session, wait_for
 
 ROLE_SYSTEM_CLIENT = 10
 ROLE_SYSTEM_DIALOG = 18
@@ -43,7 +44,7 @@ def role_number(window):
 
 def run(test, options):
     s = test.s
-    s.start_program()
+    s.start_program(options.exe)
     # The dialog comes a second after the blue screen; a busy machine may show both at once.
     wait_for(test.about_window, 30, "About window on the X server")
 
@@ -96,13 +97,13 @@ def main():
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, end)
 
-    session = Session(options)
+    session = Session(options.work, options.wine_run, os.path.join(options.work, "prefix"))
     test = Test(session, options)
     failed = 0
     try:
         session.start_display()
         session.start_window_manager()
-        session.make_prefix()
+        session.make_prefix(fresh=True)
         run(test, options)
     except (Failure, subprocess.SubprocessError, OSError) as error:
         failed = 1
