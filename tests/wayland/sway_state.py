@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Reads what swaymsg prints (-t get_tree, get_seats, get_outputs) from stdin.
 
-  sway_state.py window TITLE   the first window of that title, as KEY=VALUE lines; exit 1 if none
+  sway_state.py window TITLE [floating]
+                               the first window of that title (floating only, if asked), as
+                               KEY=VALUE lines; exit 1 if none
   sway_state.py focused        the title of the window with the keyboard focus; exit 1 if none
   sway_state.py seat           the capabilities of seat0: "pointer keyboard" as it has them
   sway_state.py output NAME    the output's rectangle "X Y W H"; exit 1 if there is no such output
@@ -31,6 +33,8 @@ def main(argv):
     if argv[1] == "window":
         for node, output, workspace in windows(state):
             if node.get("name") != argv[2]:
+                continue
+            if argv[3:] == ["floating"] and node["type"] != "floating_con":
                 continue
             deco = node["deco_rect"]["height"] if node["type"] == "floating_con" else 0
             content = node["window_rect"]

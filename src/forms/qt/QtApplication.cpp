@@ -1,6 +1,7 @@
 // The application object on Qt: one QApplication, its event loop and the message box report.
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "QtCommon.h"
+#include "QtWayland.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
 
@@ -171,6 +173,15 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
                     const std::string& text) override {
     QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok,
                     owner ? WidgetOf(*owner) : nullptr);
+    if (OnWayland() && owner) {
+      const KeysToModal keys(WidgetOf(*owner)->windowHandle(), &box);
+      box.setModal(false);  // a message box is modal to Qt by itself, and would drop the keys
+      QEventLoop loop;
+      QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+      box.show();
+      loop.exec(QEventLoop::DialogExec);
+      return;
+    }
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   }

@@ -37,9 +37,4 @@ void RealizeControl(TControl& control);
 // Gives assistive technology each form's role, once the application object exists.
 void InstallAccessibility();
 
-bool OnWayland();
-// Asks the compositor to show the shown window full screen on the output it chooses; false
-// where that cannot be asked.
-bool RequestFullScreenWherePlaced(QWindow* window);
-
 }  // namespace forms::qt

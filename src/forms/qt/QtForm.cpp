@@ -27,6 +27,7 @@
 #include "QtCommon.h"
 #include "QtKeys.h"
 #include "QtMenus.h"
+#include "QtWayland.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
 
@@ -334,37 +335,6 @@ class FrameExtentsWatcher final : public QAbstractNativeEventFilter {
   xcb_atom_t mAtom = XCB_ATOM_NONE;
 };
 
-// While a form is modal on Wayland, its owner's window takes no pointer input, and the keys that
-// reach it go to the modal form. A compositor may leave the keyboard with a full-screen window
-// when a dialog appears over it (sway does), and Qt's own modality would then drop every key.
-class ModalGate final : public QObject {
- public:
-  explicit ModalGate(QWidget* modal) : mModal(modal) {}
-
- protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease: {
-        QWidget* target = mModal->focusWidget() ? mModal->focusWidget() : mModal;
-        QCoreApplication::sendEvent(target, event);
-        return true;
-      }
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-      case QEvent::Wheel:
-        return true;
-      default:
-        return false;
-    }
-  }
-
- private:
-  QWidget* mModal;
-};
-
 Qt::WindowFlags FlagsFor(const TForm& form) {
   if (form.BorderStyle == bsNone) return Qt::Window | Qt::FramelessWindowHint;
   // A dialog to the window manager, which then leaves minimise and maximise off its frame.
@@ -496,9 +466,8 @@ class QtFormPeer final : public backend::FormPeer {
       mWidget->windowHandle()->setTransientParent(ownerPeer.mWidget->windowHandle());
     }
     if (OnWayland() && owner) {
-      mGate = std::make_unique<ModalGate>(mWidget);
-      mGatedOwner = static_cast<QtFormPeer&>(*owner).mWidget->windowHandle();
-      mGatedOwner->installEventFilter(mGate.get());
+      mKeysToModal = std::make_unique<KeysToModal>(
+          static_cast<QtFormPeer&>(*owner).mWidget->windowHandle(), mWidget);
     } else {
       mWidget->setWindowModality(Qt::ApplicationModal);
     }
@@ -524,9 +493,7 @@ class QtFormPeer final : public backend::FormPeer {
     mAwaitingFrame = false;
     mWidget->hide();
     mWidget->setWindowModality(Qt::NonModal);
-    if (mGatedOwner) mGatedOwner->removeEventFilter(mGate.get());
-    mGatedOwner = nullptr;
-    mGate.reset();
+    mKeysToModal.reset();
   }
 
   void Activate() override {
@@ -591,8 +558,7 @@ class QtFormPeer final : public backend::FormPeer {
   FormWidget* mWidget;
   ExposeWatcher mExposeWatcher;
   FrameExtentsWatcher mFrameWatcher;
-  std::unique_ptr<ModalGate> mGate;
-  QPointer<QWindow> mGatedOwner;
+  std::unique_ptr<KeysToModal> mKeysToModal;
   QEventLoop* mModalLoop = nullptr;
 };
 

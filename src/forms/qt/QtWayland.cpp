@@ -1,12 +1,15 @@
-// What the Qt backend asks of a Wayland compositor that Qt itself does not ask.
+#include "QtWayland.h"
+
 #include <QtGui/qpa/qplatformnativeinterface.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
 #include <QWindow>
 
 #include <wayland-client-core.h>
 
-#include "QtCommon.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace forms::qt {
@@ -27,6 +30,33 @@ bool RequestFullScreenWherePlaced(QWindow* window) {
   xdg_toplevel_set_fullscreen(toplevel, nullptr);
   wl_display_flush(display);
   return true;
+}
+
+KeysToModal::KeysToModal(QWindow* owner, QWidget* modal) : mOwner(owner), mModal(modal) {
+  if (mOwner) mOwner->installEventFilter(this);
+}
+
+KeysToModal::~KeysToModal() {
+  if (mOwner) mOwner->removeEventFilter(this);
+}
+
+bool KeysToModal::eventFilter(QObject* /*watched*/, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      if (mModal)
+        QCoreApplication::sendEvent(mModal->focusWidget() ? mModal->focusWidget() : mModal.data(),
+                                    event);
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace forms::qt
