@@ -4,6 +4,8 @@
 # The environment comes from CTest: PRISMOVA, XPROBE, PRISMOVA_ARTEFACTS. Each session's X server
 # picks a free display number itself, so any number of sessions can run side by side.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 : "${PRISMOVA:?}" "${XPROBE:?}" "${PRISMOVA_ARTEFACTS:?}"
 E2E_NAME=$(basename "$0" .sh)
@@ -28,51 +30,8 @@ STARTED_PIDS=()
 SCREEN_WIDTH=1280
 SCREEN_HEIGHT=800
 
-log() { echo "-- $*"; }
-die() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-now_ms() { date +%s%3N; }
-
 # The probe can block only as long as the X server does; the timeout covers a stuck server.
 xp() { timeout 20 "${XPROBE}" "$@"; }
-
-# wait_until SECONDS COMMAND...: retries the command until it succeeds or the time is up.
-wait_until() {
-  local seconds=$1
-  shift
-  local deadline=$(($(now_ms) + seconds * 1000))
-  until "$@" >/dev/null 2>&1; do
-    (($(now_ms) < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-running() { [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
-
-# wait_exit PID SECONDS: sets EXIT_STATUS once the process has ended; fails if it has not.
-wait_exit() {
-  local pid=$1 seconds=$2
-  local deadline=$(($(now_ms) + seconds * 1000))
-  while running "${pid}"; do
-    (($(now_ms) < deadline)) || die "process ${pid} still runs ${seconds} s later"
-    sleep 0.05
-  done
-  EXIT_STATUS=0
-  wait "${pid}" || EXIT_STATUS=$?
-}
-
-stop() {
-  local pid=$1
-  [ -n "${pid}" ] && running "${pid}" || return 0
-  kill -TERM "${pid}" 2>/dev/null || true
-  for _ in $(seq 40); do
-    running "${pid}" || return 0
-    sleep 0.05
-  done
-  kill -KILL "${pid}" 2>/dev/null || true
-}
 
 screenshot() {
   timeout 20 import -display "${DISPLAY}" -window root "${PRISMOVA_ARTEFACTS}/$1"

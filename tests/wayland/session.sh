@@ -5,6 +5,8 @@
 # here is stopped on exit. The environment comes from CTest: PRISMOVA, VIRTUAL_POINTER (or
 # VIRTUAL_POINTER_MISSING), QT_PLUGIN_DIR, PRISMOVA_ARTEFACTS.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../e2e/processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/processes.sh"
 
 : "${PRISMOVA:?}" "${PRISMOVA_ARTEFACTS:?}"
 WL_NAME=$(basename "$0" .sh)
@@ -15,16 +17,10 @@ OUTPUT_HEIGHT=800
 BACKGROUND_1=(128 128 128)
 BACKGROUND_2=(64 64 64)
 
-log() { echo "-- $*"; }
-die() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 skip() {
   echo "SKIP: $*"
   exit 77
 }
-now_ms() { date +%s%3N; }
 
 # What the suite needs besides the build; without it there is nothing to test against.
 [ -n "${VIRTUAL_POINTER:-}" ] || skip "the virtual pointer helper was not built: ${VIRTUAL_POINTER_MISSING:-}"
@@ -68,42 +64,6 @@ spawn() {
 # The whole compositor can stall only so long; these never wait for ever.
 sm() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" swaymsg "$@"; }
 state() { sm -r -t "$1" | python3 "${WL_TOOLS}/sway_state.py" "${@:2}"; }
-
-# wait_until SECONDS COMMAND...: retries the command until it succeeds or the time is up.
-wait_until() {
-  local seconds=$1
-  shift
-  local deadline=$(($(now_ms) + seconds * 1000))
-  until "$@" >/dev/null 2>&1; do
-    (($(now_ms) < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-running() { [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
-
-# wait_exit PID SECONDS: sets EXIT_STATUS once the process has ended; fails if it has not.
-wait_exit() {
-  local pid=$1 seconds=$2
-  local deadline=$(($(now_ms) + seconds * 1000))
-  while running "${pid}"; do
-    (($(now_ms) < deadline)) || die "process ${pid} still runs ${seconds} s later"
-    sleep 0.05
-  done
-  EXIT_STATUS=0
-  wait "${pid}" || EXIT_STATUS=$?
-}
-
-stop() {
-  local pid=$1
-  [ -n "${pid}" ] && running "${pid}" || return 0
-  kill -TERM "${pid}" 2>/dev/null || true
-  for _ in $(seq 40); do
-    running "${pid}" || return 0
-    sleep 0.05
-  done
-  kill -KILL "${pid}" 2>/dev/null || true
-}
 
 children_of() { ps -o pid= --ppid "$1" || true; }
 

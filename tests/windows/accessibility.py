@@ -9,12 +9,11 @@ ended the same way whatever happens."""
 
 import argparse
 import os
-import signal
 import subprocess
 import sys
 
 from e2e import Test
-from winsession import BLUE, WINE, Failure, Session, wait_for
+from winsession import BLUE, WINE, Failure, Session, end_on_signals, run_in_session, wait_for
 
 ROLE_SYSTEM_CLIENT = 10
 ROLE_SYSTEM_DIALOG = 18
@@ -91,32 +90,16 @@ def main():
     os.makedirs(options.work, exist_ok=True)
     os.makedirs(options.artefacts, exist_ok=True)
 
-    def end(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, end)
-
+    end_on_signals()
     session = Session(options.work, options.wine_run, os.path.join(options.work, "prefix"))
     test = Test(session, options)
-    failed = 0
-    try:
+
+    def start():
         session.start_display()
         session.start_window_manager()
         session.make_prefix(fresh=True)
-        run(test, options)
-    except (Failure, subprocess.SubprocessError, OSError) as error:
-        failed = 1
-        print(f"FAIL {error}")
-        if session.screen:
-            try:
-                test.screenshot("windows-accessibility-failure.png")
-            except RuntimeError as screenshot_error:
-                print(f"     no screenshot: {screenshot_error}")
-    finally:
-        session.stop()
-    print(f"{test.passed} passed, {failed} failed")
-    return failed
+
+    return run_in_session(session, test, start, lambda: run(test, options), "windows-accessibility-failure.png")
 
 
 if __name__ == "__main__":

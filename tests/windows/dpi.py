@@ -11,13 +11,13 @@ passes or fails; the screenshots stay in the artefacts folder."""
 import argparse
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
 
 from winsession import (ABOUT_CLIENT, BLUE, CLOSE_BUTTON, MAROON, NAMES, RED, SILVER, Failure,
-                        ScreenTest, Session, find_picture, read_bitmap, wait_for)
+                        ScreenTest, Session, end_on_signals, find_picture, read_bitmap,
+                        run_in_session, wait_for)
 
 DESIGN_PPI = 96
 DESIGN_TEXT_HEIGHT = 13  # of the dialog's font, Tahoma -11, at 96 ppi
@@ -200,33 +200,17 @@ def main():
     os.makedirs(options.work, exist_ok=True)
     os.makedirs(options.artefacts, exist_ok=True)
 
-    def end(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, end)
-
+    end_on_signals()
     session = Session(options.work, options.wine_run, options.prefix)
     test = Test(session, options)
-    failed = 0
-    try:
+
+    def start():
         session.start_display()
         session.start_window_manager()
         session.make_prefix(fresh=False)
         session.set_pixels_per_inch(options.ppi)
-        test.run()
-    except (Failure, subprocess.SubprocessError, OSError) as error:
-        failed = 1
-        print(f"FAIL {error}")
-        if session.screen:
-            try:
-                test.screenshot(f"{test.name}-failure.png")
-            except RuntimeError as screenshot_error:
-                print(f"     no screenshot: {screenshot_error}")
-    finally:
-        session.stop()
-    print(f"{test.passed} passed, {failed} failed")
-    return failed
+
+    return run_in_session(session, test, start, test.run, f"{test.name}-failure.png")
 
 
 if __name__ == "__main__":

@@ -7,15 +7,14 @@ finishes, passes or fails; the screenshots stay in the artefacts folder."""
 import argparse
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
 
 import xscreen
 from winsession import (ABOUT_CLIENT, BLACK, BLUE, CLOSE_BUTTON, CYCLE, GREEN, MAROON, NAMES,
-                        RED, SILVER, YELLOW, Failure, ScreenTest, Session, find_picture,
-                        read_bitmap, wait_for)
+                        RED, SILVER, YELLOW, Failure, ScreenTest, Session, end_on_signals,
+                        find_picture, read_bitmap, run_in_session, wait_for)
 
 # Motif hints as Wine sets them from the window style.
 MWM_DECOR_RESIZEH, MWM_DECOR_TITLE, MWM_DECOR_MENU = 4, 8, 16
@@ -171,32 +170,16 @@ def main():
     os.makedirs(options.work, exist_ok=True)
     os.makedirs(options.artefacts, exist_ok=True)
 
-    def end(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, end)
-
+    end_on_signals()
     session = Session(options.work, options.wine_run, os.path.join(options.work, "prefix"))
     test = Test(session, options)
-    failed = 0
-    try:
+
+    def start():
         session.start_display()
         session.start_window_manager()
         session.make_prefix(fresh=True)
-        test.run()
-    except (Failure, subprocess.SubprocessError, OSError) as error:
-        failed = 1
-        print(f"FAIL {error}")
-        if session.screen:
-            try:
-                test.screenshot("windows-failure.png")
-            except RuntimeError as screenshot_error:
-                print(f"     no screenshot: {screenshot_error}")
-    finally:
-        session.stop()
-    print(f"{test.passed} passed, {failed} failed")
-    return failed
+
+    return run_in_session(session, test, start, test.run, "windows-failure.png")
 
 
 if __name__ == "__main__":

@@ -46,6 +46,36 @@ def die_with_parent():
     libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
+def end_on_signals():
+    """A signal ends the script through its finally clauses, so that all it started stops."""
+    def end(signum, _frame):
+        raise SystemExit(128 + signum)
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, end)
+
+
+def run_in_session(session, test, start, body, failure_shot):
+    """Starts the session with start(), runs body(); a failure is printed and the screen kept as
+    failure_shot. The session is stopped whatever happens. Returns the exit status."""
+    failed = 0
+    try:
+        start()
+        body()
+    except (Failure, subprocess.SubprocessError, OSError) as error:
+        failed = 1
+        print(f"FAIL {error}")
+        if session.screen:
+            try:
+                test.screenshot(failure_shot)
+            except RuntimeError as screenshot_error:
+                print(f"     no screenshot: {screenshot_error}")
+    finally:
+        session.stop()
+    print(f"{test.passed} passed, {failed} failed")
+    return failed
+
+
 def wait_for(predicate, timeout, what, interval=0.02):
     """Polls until predicate() holds; returns the monotonic time it first held."""
     deadline = time.monotonic() + timeout
