@@ -55,12 +55,14 @@ class ApplicationPeer {
 class FormPeer {
  public:
   virtual ~FormPeer() = default;
-  // Makes the native window and its controls' windows, if not made yet.
-  virtual void Realize() = 0;
-  virtual void ApplyProperties() = 0;     // caption, frame, icon, client size
-  virtual void ApplyColor() = 0;          // repaints the whole client area
-  virtual int PixelsPerInch() const = 0;  // of the monitor the window is on, or will be
-  virtual void Show() = 0;                // a normal window
+  // Makes the native window and its controls' windows, if not made yet, on the monitor that
+  // holds home (where the form will come up; an empty rectangle: the primary monitor).
+  virtual void Realize(TBounds home) = 0;
+  virtual void ApplyProperties() = 0;  // caption, frame, icon, client size
+  virtual void ApplyColor() = 0;       // repaints the whole client area
+  // Of the monitor the window is on; before it is made, of the monitor that holds home.
+  virtual int PixelsPerInch(TBounds home) const = 0;
+  virtual void Show() = 0;  // a normal window
   // Covers the whole monitor; with none, the one where the platform puts a new window.
   virtual void ShowFullScreen(const Monitor* monitor) = 0;
   virtual void Hide() = 0;

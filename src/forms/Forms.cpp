@@ -14,6 +14,23 @@ namespace forms {
 // itself (a lost display connection, say).
 TApplication* Application = new TApplication;
 
+namespace {
+
+std::vector<TBounds> AreasOf(const std::vector<backend::Monitor>& monitors) {
+  std::vector<TBounds> areas;
+  for (const backend::Monitor& monitor : monitors) areas.push_back(monitor.Bounds);
+  return areas;
+}
+
+const backend::Monitor* MonitorNamed(const std::vector<backend::Monitor>& monitors,
+                                     const std::string& name) {
+  const auto found = std::find_if(monitors.begin(), monitors.end(),
+                                  [&](const backend::Monitor& m) { return m.Name == name; });
+  return found == monitors.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
 // ---- TForm ---------------------------------------------------------------------------------
 
 TForm::TForm(TComponent* AOwner) : TComponent(AOwner), mPeer(backend::CreateFormPeer(*this)) {}
@@ -61,10 +78,15 @@ void TForm::EndLoad(int designPixelsPerInch, int designTextHeight) {
 
 void TForm::Realize() {
   if (mRealized || mLoading) return;
-  ApplyScaling(mPeer->PixelsPerInch());
+  // A form comes up on the main form's monitor (a dialog is centred there), and is scaled for it.
+  const std::vector<backend::Monitor> monitors = Application->Peer().Monitors();
+  const TForm* main = Application->MainForm();
+  const TBounds home =
+      monitors.empty() ? TBounds{} : MonitorOf(main != this ? main : nullptr, monitors);
+  ApplyScaling(mPeer->PixelsPerInch(home));
   // Everything the definition set reaches the window system once, now that it is complete.
   mRealized = true;
-  mPeer->Realize();
+  mPeer->Realize(home);
   mPeer->ApplyProperties();
   mPeer->ApplyColor();
   for (TControl* control : mControls) control->Refresh();
@@ -79,16 +101,16 @@ Scaling TForm::ScalingFor(int pixelsPerInch) const {
 }
 
 void TForm::ApplyScaling(int pixelsPerInch) {
-  mScaling = ScalingFor(pixelsPerInch);
-  Left = mScaling.Apply(mDesign.Left);
-  Top = mScaling.Apply(mDesign.Top);
-  ClientWidth = mScaling.Apply(mDesign.ClientWidth);
-  ClientHeight = mScaling.Apply(mDesign.ClientHeight);
+  const Scaling scaling = ScalingFor(pixelsPerInch);
+  Left = scaling.Apply(mDesign.Left);
+  Top = scaling.Apply(mDesign.Top);
+  ClientWidth = scaling.Apply(mDesign.ClientWidth);
+  ClientHeight = scaling.Apply(mDesign.ClientHeight);
   mFont = mDesign.Font;
-  mFont.Height = mScaling.FontHeight;
+  mFont.Height = scaling.FontHeight;
   for (TControl* control : mControls) {
-    control->mBounds = mScaling.Apply(control->mDesignBounds);
-    control->mFont.Height = mScaling.Apply(control->mDesignFontHeight);
+    control->mBounds = scaling.Apply(control->mDesignBounds);
+    control->mFont.Height = scaling.Apply(control->mDesignFontHeight);
   }
 }
 
@@ -155,10 +177,8 @@ void TForm::DoMonitorsChanged(const std::vector<backend::Monitor>& monitors) {
     return;
   }
   if (!mCovered) return;  // placed by the platform, which follows its outputs itself
-  const auto same =
-      std::find_if(monitors.begin(), monitors.end(),
-                   [this](const backend::Monitor& m) { return m.Name == mCovered->Name; });
-  if (same == monitors.end()) {
+  const backend::Monitor* same = MonitorNamed(monitors, mCovered->Name);
+  if (!same) {
     CoverMonitor(monitors);
   } else if (same->Bounds != mCovered->Bounds) {
     mCovered = *same;
@@ -232,8 +252,7 @@ void TForm::PlaceForShow(const TForm* owner) {
 // moves the least it takes to lie on the one that holds most of it.
 void TForm::KeepOnScreen(const std::vector<backend::Monitor>& monitors) {
   if (monitors.empty()) return;
-  std::vector<TBounds> areas;
-  for (const backend::Monitor& monitor : monitors) areas.push_back(monitor.Bounds);
+  const std::vector<TBounds> areas = AreasOf(monitors);
   const TBounds frame = mPeer->FrameBounds();
   if (FullyInside(frame, areas)) return;
   const int index = MostOverlapped(frame, areas);
@@ -246,12 +265,11 @@ void TForm::KeepOnScreen(const std::vector<backend::Monitor>& monitors) {
 // monitor for no form at all.
 TBounds TForm::MonitorOf(const TForm* form, const std::vector<backend::Monitor>& monitors) const {
   if (form && form->mCovered) {
-    for (const backend::Monitor& monitor : monitors)
-      if (monitor.Name == form->mCovered->Name) return monitor.Bounds;
+    if (const backend::Monitor* covered = MonitorNamed(monitors, form->mCovered->Name))
+      return covered->Bounds;
   }
   if (form && form != this && form->Visible()) {
-    std::vector<TBounds> areas;
-    for (const backend::Monitor& monitor : monitors) areas.push_back(monitor.Bounds);
+    const std::vector<TBounds> areas = AreasOf(monitors);
     if (const int index = MostOverlapped(form->mPeer->FrameBounds(), areas); index >= 0)
       return areas[static_cast<std::size_t>(index)];
   }

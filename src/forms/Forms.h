@@ -143,7 +143,6 @@ class TForm : public TComponent {
   bool mLoading = true;
   bool mRealized = false;
   Design mDesign;
-  Scaling mScaling;
   std::vector<TControl*> mControls;
   std::unique_ptr<backend::FormPeer> mPeer;
 };

@@ -1,6 +1,4 @@
 // A form on Qt: a top-level QWidget whose events feed the neutral TForm.
-#include <QtGui/qguiapplication_platform.h>
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -11,15 +9,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/randr.h>
-#include <xcb/xcb.h>
-
-#include <bit>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,134 +20,13 @@
 #include "QtKeys.h"
 #include "QtMenus.h"
 #include "QtWayland.h"
+#include "QtX11.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
 
 namespace forms::qt {
 
 namespace {
-
-bool OnXcb() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-// The X server fills a window with its background pixel wherever the client has not painted.
-// A full-screen form on X11 paints nothing itself: its colour is its background, so it needs no
-// image of the screen's size in the program, and a new colour costs the same on any screen.
-void SetNativeBackground(QWidget* widget, QColor color) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !widget->testAttribute(Qt::WA_WState_Created)) return;
-  xcb_connection_t* connection = x11->connection();
-  if (!connection || xcb_connection_has_error(connection)) return;
-  const xcb_setup_t* setup = xcb_get_setup(connection);
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-  for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
-       xcb_depth_next(&depth)) {
-    for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
-         xcb_visualtype_next(&visual)) {
-      if (visual.data->visual_id != screen->root_visual) continue;
-      const auto channel = [](quint32 mask, int value) -> quint32 {
-        if (mask == 0) return 0;
-        const int shift = std::countr_zero(mask);
-        const quint32 top = mask >> shift;
-        return (static_cast<quint32>(value) * top / 255u) << shift;
-      };
-      const quint32 pixel = channel(visual.data->red_mask, color.red()) |
-                            channel(visual.data->green_mask, color.green()) |
-                            channel(visual.data->blue_mask, color.blue());
-      const auto window = static_cast<xcb_window_t>(widget->winId());
-      xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXEL, &pixel);
-      xcb_clear_area(connection, 0, window, 0, 0, 0, 0);
-      xcb_flush(connection);
-      return;
-    }
-  }
-}
-
-template <class Reply>
-using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
-
-// A monitor's rectangle in device pixels, as the X server has it. Qt places windows in logical
-// pixels, which at a fractional scale factor need not map back onto the monitor exactly: without
-// a window manager to size it, a full-screen window came out a device pixel short or long.
-std::optional<QRect> DeviceGeometry(const QScreen* screen) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection || xcb_connection_has_error(connection) || !screen) return std::nullopt;
-  const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-  const XcbReply<xcb_randr_get_monitors_reply_t> monitors(
-      xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, root->root, 1),
-                                   nullptr),
-      &std::free);
-  if (monitors) {
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
-         xcb_randr_monitor_info_next(&it)) {
-      const XcbReply<xcb_get_atom_name_reply_t> name(
-          xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, it.data->name),
-                                  nullptr),
-          &std::free);
-      if (!name) continue;
-      const QString monitorName = QString::fromLatin1(xcb_get_atom_name_name(name.get()),
-                                                      xcb_get_atom_name_name_length(name.get()));
-      if (monitorName == screen->name())
-        return QRect(it.data->x, it.data->y, it.data->width, it.data->height);
-    }
-  }
-  if (QGuiApplication::screens().size() == 1)
-    return QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
-  return std::nullopt;
-}
-
-void SetDeviceGeometry(QWidget* widget, QRect device) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection || xcb_connection_has_error(connection)) return;
-  const std::uint32_t values[] = {
-      static_cast<std::uint32_t>(device.x()), static_cast<std::uint32_t>(device.y()),
-      static_cast<std::uint32_t>(device.width()), static_cast<std::uint32_t>(device.height())};
-  xcb_configure_window(connection, static_cast<xcb_window_t>(widget->winId()),
-                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                           XCB_CONFIG_WINDOW_HEIGHT,
-                       values);
-  xcb_flush(connection);
-}
-
-// The frame a window manager has put around a window, as it tells it in _NET_FRAME_EXTENTS.
-std::optional<QMargins> FrameExtents(QWidget* widget) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection || xcb_connection_has_error(connection)) return std::nullopt;
-  const char name[] = "_NET_FRAME_EXTENTS";
-  const XcbReply<xcb_intern_atom_reply_t> atom(
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name),
-                            nullptr),
-      &std::free);
-  if (!atom || atom->atom == XCB_ATOM_NONE) return std::nullopt;
-  const XcbReply<xcb_get_property_reply_t> reply(
-      xcb_get_property_reply(
-          connection,
-          xcb_get_property(connection, 0, static_cast<xcb_window_t>(widget->winId()), atom->atom,
-                           XCB_ATOM_CARDINAL, 0, 4),
-          nullptr),
-      &std::free);
-  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
-    return std::nullopt;
-  const auto* value = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-  // left, right, top, bottom
-  return QMargins(static_cast<int>(value[0]), static_cast<int>(value[2]),
-                  static_cast<int>(value[1]), static_cast<int>(value[3]));
-}
-
-// Moves the client window itself: Qt asks for static gravity, so a window manager takes the
-// position as the client's, frame or not.
-void SetClientPosition(QWidget* widget, QPoint at) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection || xcb_connection_has_error(connection)) return;
-  const std::uint32_t values[] = {static_cast<std::uint32_t>(at.x()),
-                                  static_cast<std::uint32_t>(at.y())};
-  xcb_configure_window(connection, static_cast<xcb_window_t>(widget->winId()),
-                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-  xcb_flush(connection);
-}
 
 TPoint ToPoint(QPointF p) { return {qFloor(p.x()), qFloor(p.y())}; }
 
@@ -294,47 +165,6 @@ class ExposeWatcher final : public QObject {
   std::function<void()> mExposed;
 };
 
-// Calls back when an X11 window manager has told a window's frame size (_NET_FRAME_EXTENTS),
-// once Qt has taken note of it too.
-class FrameExtentsWatcher final : public QAbstractNativeEventFilter {
- public:
-  FrameExtentsWatcher(QWidget* widget, std::function<void()> changed)
-      : mWidget(widget), mChanged(std::move(changed)) {}
-
-  void Watch() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || mAtom != XCB_ATOM_NONE) return;
-    const char name[] = "_NET_FRAME_EXTENTS";
-    const XcbReply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name),
-                              nullptr),
-        &std::free);
-    if (!atom) return;
-    mAtom = atom->atom;
-    qApp->installNativeEventFilter(this);
-  }
-
-  ~FrameExtentsWatcher() override {
-    if (mAtom != XCB_ATOM_NONE && qApp) qApp->removeNativeEventFilter(this);
-  }
-
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    if (notify->atom == mAtom && notify->window == static_cast<xcb_window_t>(mWidget->winId()))
-      QTimer::singleShot(0, mWidget, mChanged);
-    return false;
-  }
-
- private:
-  QWidget* mWidget;
-  std::function<void()> mChanged;
-  xcb_atom_t mAtom = XCB_ATOM_NONE;
-};
-
 Qt::WindowFlags FlagsFor(const TForm& form) {
   if (form.BorderStyle == bsNone) return Qt::Window | Qt::FramelessWindowHint;
   // A dialog to the window manager, which then leaves minimise and maximise off its frame.
@@ -368,7 +198,8 @@ class QtFormPeer final : public backend::FormPeer {
   }
   ~QtFormPeer() override { delete mWidget; }
 
-  void Realize() override {
+  // Qt puts a new window on its primary screen, or where the window manager decides.
+  void Realize(TBounds /*home*/) override {
     CreateWindow();
     for (TControl* control : mForm.Controls()) RealizeControl(*control);
   }
@@ -389,7 +220,7 @@ class QtFormPeer final : public backend::FormPeer {
       mWidget->update();
   }
 
-  int PixelsPerInch() const override {
+  int PixelsPerInch(TBounds /*home*/) const override {
     const QScreen* screen = mWidget->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     return screen ? qRound(screen->logicalDotsPerInch()) : 96;

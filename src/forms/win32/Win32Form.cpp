@@ -89,11 +89,16 @@ class Win32FormPeer final : public backend::FormPeer {
       RedrawWindow(mWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 
-  void Realize() override { EnsureWindow(); }
+  void Realize(TBounds home) override {
+    mHome = home;
+    EnsureWindow();
+  }
 
   // The density the window is laid out for: its monitor's, as the system last reported it. A
   // window not made yet comes up on its home monitor.
-  int PixelsPerInch() const override { return mWindow ? mDpi : MonitorDpi(HomeMonitor()); }
+  int PixelsPerInch(TBounds home) const override {
+    return mWindow ? mDpi : MonitorDpi(MonitorOf(home));
+  }
 
   void Show() override {
     mCovering.reset();
@@ -241,13 +246,11 @@ class Win32FormPeer final : public backend::FormPeer {
     return TRUE;
   }
 
-  // Where a window not made yet comes up: on the main form's monitor, where a dialog is centred,
-  // else on the primary one, where the system puts a new window.
-  HMONITOR HomeMonitor() const {
-    const TForm* main = Application->MainForm();
-    const HWND mainWindow = main && main != &mForm ? ExistingFormWindow(*main) : nullptr;
-    if (mainWindow) return MonitorFromWindow(mainWindow, MONITOR_DEFAULTTOPRIMARY);
-    return MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  // The monitor that holds a rectangle; the primary one for none.
+  static HMONITOR MonitorOf(TBounds area) {
+    const RECT rect{area.Left, area.Top, area.Right(), area.Bottom()};
+    return IsRectEmpty(&rect) ? MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)
+                              : MonitorFromRect(&rect, MONITOR_DEFAULTTOPRIMARY);
   }
 
   // Const: the window is how the form shows, not part of its state. It is made on its home
@@ -257,7 +260,7 @@ class Win32FormPeer final : public backend::FormPeer {
     RegisterFormClass();
     const WindowStyle style = StyleFor(mForm);
     POINT at{CW_USEDEFAULT, CW_USEDEFAULT};
-    const HMONITOR home = HomeMonitor();
+    const HMONITOR home = MonitorOf(mHome);
     if (home != MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)) {
       MONITORINFO info{};
       info.cbSize = sizeof(info);
@@ -446,6 +449,7 @@ class Win32FormPeer final : public backend::FormPeer {
   mutable HWND mWindow = nullptr;
   mutable int mDpi = USER_DEFAULT_SCREEN_DPI;
   std::optional<RECT> mCovering;  // the monitor area a full-screen window covers
+  TBounds mHome;  // where the window comes up when it is made: on the monitor that holds it
   BrushHandle mBackground;
   std::string mIconName;
   int mIconDpi = 0;
