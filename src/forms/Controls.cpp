@@ -45,6 +45,12 @@ void TControl::SetColor(TColor color) {
 void TControl::SetFocus() { mPeer->SetFocus(); }
 bool TControl::Focused() const { return mPeer->Focused(); }
 
+bool TControl::DoKeyDown(Word key, TShiftState shift) {
+  if (key != VK_TAB || (shift & (ssCtrl | ssAlt)) != 0) return false;
+  mParent->DoTabKey((shift & ssShift) != 0);
+  return true;
+}
+
 void TControl::Refresh() {
   if (!mParent->Realized()) return;
   AdjustSize();
@@ -58,6 +64,14 @@ void TLabel::AdjustSize() { SetSize(Peer().TextExtent()); }
 TBevel::TBevel(TForm* AOwner) : TControl(AOwner, ControlKind::Bevel) {}
 
 TBitBtn::TBitBtn(TForm* AOwner) : TControl(AOwner, ControlKind::Button) {}
+
+bool TBitBtn::DoKeyDown(Word key, TShiftState shift) {
+  if (key == VK_RETURN && (shift & (ssShift | ssCtrl | ssAlt)) == 0) {
+    Click();
+    return true;
+  }
+  return TControl::DoKeyDown(key, shift);
+}
 
 void TBitBtn::Click() {
   Application->Dispatch(this, [this] {

@@ -41,6 +41,9 @@ class TControl : public TComponent {
   virtual bool CanFocus() const { return false; }
   void SetFocus();
   bool Focused() const;
+  // Entry point for the backend: a key pressed while the control has the focus. True when the
+  // control acted on it and the platform must not: Tab and Shift+Tab move the form's focus.
+  virtual bool DoKeyDown(Word key, TShiftState shift);
 
   // Pushes every property to the window system again, once the form is realized.
   void Refresh();
@@ -92,6 +95,8 @@ class TBitBtn : public TControl {
  public:
   explicit TBitBtn(TForm* AOwner);
   bool CanFocus() const override { return true; }
+  // Enter, from the main keyboard or the keypad, clicks it; Space is the platform's own.
+  bool DoKeyDown(Word key, TShiftState shift) override;
   bool DoubleBuffered = false;
   TNotifyEvent OnClick;
   void Click();  // raises OnClick through the application's dispatch

@@ -203,7 +203,8 @@ void TForm::SetModalResult(TModalResult result) {
 }
 
 // Shown modally, a form is owned by the main form: it stays above it and comes up on its
-// monitor; when it closes, the main form has the keyboard again. Whatever menu was open closes.
+// monitor; when it closes, the main form has the keyboard again. Whatever menu was open closes,
+// and a click under way on another form is cancelled.
 TModalResult TForm::ShowModal() {
   if (mModal || Visible()) throw EInvalidOperation("Cannot make a visible window modal");
   mModal = true;
@@ -214,6 +215,7 @@ TModalResult TForm::ShowModal() {
     TForm& form;
     TForm* owner;
     ~ModalScope() {
+      form.mCentringIn.reset();
       form.mPeer->EndModal();
       form.mModal = false;
       if (owner && owner->Visible()) owner->Peer().Activate();
@@ -224,6 +226,9 @@ TModalResult TForm::ShowModal() {
   });
   Realize();
   Application->Peer().CloseMenus();
+  // The modal form takes the mouse: a press begun elsewhere is no longer a click when released.
+  for (TComponent* component : Application->Components())
+    if (auto* form = dynamic_cast<TForm*>(component)) form->mClickArmed = false;
   PlaceForShow(owner);
   ModalScope scope{*this, owner};
   mPeer->BeginModal(owner ? &owner->Peer() : nullptr);
@@ -244,8 +249,21 @@ void TForm::PlaceForShow(const TForm* owner) {
   }
   mPlaced = true;
   if (Position != poDesktopCenter) return;
+  mCentringIn = MonitorOf(owner, monitors);
+  CentreFrame();
+}
+
+void TForm::CentreFrame() {
   const TBounds frame = mPeer->FrameBounds();
-  mPeer->MoveFrameTo(CentredIn(MonitorOf(owner, monitors), {frame.Width, frame.Height}));
+  mPeer->MoveFrameTo(CentredIn(*mCentringIn, {frame.Width, frame.Height}));
+}
+
+// Some window managers tell a window's frame only once it is on the screen: the first
+// placement is made again with the real frame, before anyone can have moved the window.
+void TForm::DoFrameLearned() {
+  if (!mCentringIn || !Visible()) return;
+  CentreFrame();
+  mCentringIn.reset();
 }
 
 // A form that no longer lies wholly on the monitors (the screen shrank, or its monitor went)
@@ -352,12 +370,17 @@ void TForm::ShowPointer() {
 }
 
 // A held key acts once: the handlers see its first press, never the keyboard's auto-repeat, so
-// holding a key cannot flash the screen at the repeat rate.
-void TForm::DoKeyDown(Word key, TShiftState shift, bool autoRepeat) {
-  if (autoRepeat) return;
+// holding a key cannot flash the screen at the repeat rate. The Menu key and Shift+F10 ask for
+// the menu, once per hold too.
+bool TForm::DoKeyDown(Word key, TShiftState shift, bool autoRepeat) {
+  const bool menuRequest =
+      key == VK_APPS || (key == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == ssShift);
+  if (autoRepeat) return menuRequest;
   Application->Dispatch(this, [&] {
     if (OnKeyDown) OnKeyDown(this, key, shift);
   });
+  if (menuRequest) DoContextPopup({}, true);
+  return menuRequest;
 }
 
 void TForm::DoKeyPress(char16_t key, bool autoRepeat) {

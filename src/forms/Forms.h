@@ -92,7 +92,8 @@ class TForm : public TComponent {
   void DoMouseUp(TMouseButton button, TPoint clientPos);
   void DoMouseMove(TPoint clientPos);
   void DoMouseCaptureLost();
-  void DoKeyDown(Word key, TShiftState shift, bool autoRepeat);
+  // True when the key was the keyboard's request for the menu, which the form has answered.
+  bool DoKeyDown(Word key, TShiftState shift, bool autoRepeat);
   void DoKeyPress(char16_t key, bool autoRepeat);
   // Tab and Shift+Tab: false when the form has no control to take the focus.
   bool DoTabKey(bool previous);
@@ -104,6 +105,8 @@ class TForm : public TComponent {
   // a new resolution before it reports the change.
   TSize ClientSizeFor(int pixelsPerInch) const;
   void DoMonitorsChanged(const std::vector<backend::Monitor>& monitors);
+  // The window's frame turned out other than the platform thought when the form was placed.
+  void DoFrameLearned();
 
   backend::FormPeer& Peer() const { return *mPeer; }
 
@@ -124,6 +127,7 @@ class TForm : public TComponent {
   void ApplyScaling(int pixelsPerInch);
   void CoverMonitor(const std::vector<backend::Monitor>& monitors);
   void PlaceForShow(const TForm* owner);
+  void CentreFrame();
   void KeepOnScreen(const std::vector<backend::Monitor>& monitors);
   TBounds MonitorOf(const TForm* form, const std::vector<backend::Monitor>& monitors) const;
   void ShowPointer();
@@ -135,6 +139,7 @@ class TForm : public TComponent {
   TModalResult mModalResult = mrNone;
   bool mModal = false;
   bool mPlaced = false;
+  std::optional<TBounds> mCentringIn;  // the monitor area of a first placement not yet final
   bool mShown = false;
   bool mClickArmed = false;
   bool mPointerHidden = false;

@@ -36,6 +36,7 @@ inline constexpr unsigned WM_NEXTDLGCTL = 0x0028;
 
 // Virtual-key codes the program and the library interpret.
 inline constexpr Word VK_TAB = 0x09;
+inline constexpr Word VK_RETURN = 0x0D;
 inline constexpr Word VK_UP = 0x26;
 inline constexpr Word VK_DOWN = 0x28;
 inline constexpr Word VK_APPS = 0x5D;

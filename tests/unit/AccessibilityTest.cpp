@@ -10,7 +10,10 @@
 
 #include "Harness.h"
 
+using harness::AboutRealized;
+using harness::AboutShown;
 using harness::AboutWidget;
+using harness::CloseButton;
 using harness::MainWidget;
 using harness::MainWindow;
 using harness::ModalWatcher;
@@ -18,17 +21,8 @@ using harness::ShownColour;
 
 namespace {
 
-bool AboutRealized() { return AboutWidget() && !AboutWidget()->findChildren<QLabel*>().isEmpty(); }
-bool AboutShown() { return AboutWidget() && AboutWidget()->isVisible(); }
-
 QWidget* FormWidget(const QString& form) {
   return form == QLatin1String("about") ? AboutWidget() : MainWidget();
-}
-
-QPushButton* CloseButton(QWidget* dialog) {
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == QStringLiteral("Close")) return button;
-  return nullptr;
 }
 
 QAccessibleInterface* Accessible(QObject* object) {

@@ -9,7 +9,10 @@
 #include "Harness.h"
 #include "forms/Placement.h"
 
+using harness::AboutRealized;
+using harness::AboutShown;
 using harness::AboutWidget;
+using harness::CloseButton;
 using harness::MainWidget;
 using harness::MainWindow;
 using harness::ModalWatcher;
@@ -28,12 +31,6 @@ void KeyMain(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(MainWindow(), key, modifiers);
 }
 
-QPushButton* CloseButton(QWidget* dialog) {
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == QStringLiteral("Close")) return button;
-  return nullptr;
-}
-
 // Closes the About dialog the way a user does: a click on its Close button.
 void ClickClose(QWidget* dialog) {
   QPushButton* button = CloseButton(dialog);
@@ -41,11 +38,6 @@ void ClickClose(QWidget* dialog) {
   QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                     button->mapTo(dialog, button->rect().center()));
 }
-
-bool AboutShown() { return AboutWidget() && AboutWidget()->isVisible(); }
-
-// The dialog's window and texts are made in the first idle moment after the test window shows.
-bool AboutRealized() { return AboutWidget() && !AboutWidget()->findChildren<QLabel*>().isEmpty(); }
 
 // Waits for the start-up dialog and closes it, so a test starts from a quiet test window.
 void DismissStartupDialog() {
@@ -150,6 +142,7 @@ class AppTest : public QObject {
     QTest::addColumn<QString>("how");
     QTest::newRow("by a click on Close") << "click";
     QTest::newRow("by Enter on the focused button") << "enter";
+    QTest::newRow("by keypad Enter on the focused button") << "keypad-enter";
     QTest::newRow("by Space on the focused button") << "space";
     QTest::newRow("by the window's close request") << "close-request";
   }
@@ -166,6 +159,8 @@ class AppTest : public QObject {
         ClickClose(dialog);
       else if (how == "enter")
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+      else if (how == "keypad-enter")
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
       else if (how == "space")
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
       else
@@ -195,6 +190,24 @@ class AppTest : public QObject {
     QCOMPARE(countWhileUp, 0);
     QCOMPARE(ShownColour(), kBlue);
     QVERIFY(!forms::Application->Terminated());
+  }
+
+  // The dialog takes the mouse: a press begun on the test window before it came up is no click,
+  // even when the button is let go over the test window once the dialog has closed.
+  void aPressHeldWhileTheDialogComesUpIsNoClick() {
+    FreshProgram();
+    const QPoint at(200, 150);
+    QTest::mousePress(MainWindow(), Qt::LeftButton, Qt::NoModifier, at);
+    ModalWatcher watcher(
+        [](QWidget* dialog) { QTest::keyClick(dialog->windowHandle(), Qt::Key_Return); });
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+    QTRY_VERIFY(!AboutShown());
+    QTest::mouseRelease(MainWindow(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(50);
+    QCOMPARE(Frm_main->Count(), 0);
+    QCOMPARE(ShownColour(), kBlue);
+    ClickMain();  // the next whole click steps as ever
+    QCOMPARE(Frm_main->Count(), 1);
   }
 
   // The test window covers the monitor that holds the pointer; the dialog comes up centred on
@@ -478,26 +491,31 @@ class AppTest : public QObject {
   // never flashes the screen.
   void aHeldKeyActsOnce_data() {
     QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<int>("counter");
     QTest::addColumn<int>("menus");
-    QTest::newRow("F8 held steps once") << Qt::Key_F8 << 1 << 1;
-    QTest::newRow("the Menu key held opens one menu") << Qt::Key_Menu << 0 << 1;
+    QTest::newRow("F8 held steps once") << Qt::Key_F8 << Qt::KeyboardModifiers() << 1 << 0;
+    QTest::newRow("the Menu key held opens one menu")
+        << Qt::Key_Menu << Qt::KeyboardModifiers() << 0 << 1;
+    QTest::newRow("Shift+F10 held opens one menu")
+        << Qt::Key_F10 << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0 << 1;
   }
   void aHeldKeyActsOnce() {
     QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(int, counter);
     QFETCH(int, menus);
     QUIET_TEST_WINDOW();
     ModalWatcher watcher([](QWidget* popup) { QTest::keyClick(popup, Qt::Key_Escape); });
-    qt_handleKeyEvent(MainWindow(), QEvent::KeyPress, key, Qt::NoModifier);
+    qt_handleKeyEvent(MainWindow(), QEvent::KeyPress, key, modifiers);
     for (int repeat = 0; repeat < 20; ++repeat)
-      qt_handleKeyEvent(MainWindow(), QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
-    qt_handleKeyEvent(MainWindow(), QEvent::KeyRelease, key, Qt::NoModifier);
+      qt_handleKeyEvent(MainWindow(), QEvent::KeyPress, key, modifiers, QString(), true);
+    qt_handleKeyEvent(MainWindow(), QEvent::KeyRelease, key, modifiers);
+    QTRY_COMPARE(watcher.count(), menus);
     QTest::qWait(100);
+    QCOMPARE(watcher.count(), menus);
     QCOMPARE(Frm_main->Count(), counter);
     QCOMPARE(ShownColour(), counter == 1 ? kRed : kBlue);
-    if (key == Qt::Key_Menu) QTRY_COMPARE(watcher.count(), menus);
-    QCOMPARE(watcher.count(), key == Qt::Key_Menu ? menus : 0);
   }
 
   void pointerHidesAfterAClickAndShowsOnMove() {

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +47,18 @@ inline QWidget* TopLevel(const QString& title) {
 inline QWidget* MainWidget() { return TopLevel(QStringLiteral("Kelvador Prismova")); }
 inline QWidget* AboutWidget() { return TopLevel(QStringLiteral("About")); }
 inline QWindow* MainWindow() { return MainWidget()->windowHandle(); }
+
+inline bool AboutShown() { return AboutWidget() && AboutWidget()->isVisible(); }
+// The dialog's window and texts are made in the first idle moment after the test window shows.
+inline bool AboutRealized() {
+  return AboutWidget() && !AboutWidget()->findChildren<QLabel*>().isEmpty();
+}
+
+inline QPushButton* CloseButton(QWidget* dialog) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("Close")) return button;
+  return nullptr;
+}
 
 // The colour the test window shows, read back from its pixels at a few places.
 inline QRgb ShownColour() {

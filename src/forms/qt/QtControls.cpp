@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "QtCommon.h"
+#include "QtKeys.h"
 #include "forms/Backend.h"
 #include "forms/Controls.h"
 #include "forms/Forms.h"
@@ -34,20 +35,19 @@ class LoweredBox final : public QWidget {
   }
 };
 
-// Enter clicks the button while it has the focus, as Space does; it has no default role.
+// The button's keys go to its control first, which decides what Enter does; Space is Qt's own.
 class PushButton final : public QPushButton {
  public:
-  using QPushButton::QPushButton;
+  PushButton(TControl& control, QWidget* parent) : QPushButton(parent), mControl(control) {}
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-      click();
-      return;
-    }
+    if (mControl.DoKeyDown(VirtualKey(*event), ShiftState(event->modifiers()))) return;
     QPushButton::keyPressEvent(event);
   }
+
+ private:
+  TControl& mControl;
 };
 
 // The widget is made when the form is realized, with the form's other windows.
@@ -73,7 +73,7 @@ class QtControlPeer final : public backend::ControlPeer {
         mWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
         break;
       case ControlKind::Button: {
-        auto* button = new PushButton(parent);
+        auto* button = new PushButton(mControl, parent);
         button->setAutoDefault(false);
         button->setDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);

@@ -89,8 +89,8 @@ class FormWidget final : public QWidget {
     mForm.DoMouseMove(ToPoint(event->position()));
   }
 
-  // Only the mouse's requests come in here. The keyboard's (the Menu key, Shift+F10) are taken
-  // from the key events below, since not every Qt platform turns the Menu key into a request.
+  // Only the mouse's requests come in here. The keyboard's (the Menu key, Shift+F10) are the
+  // form's to recognise among its keys.
   void contextMenuEvent(QContextMenuEvent* event) override {
     if (event->reason() == QContextMenuEvent::Keyboard) return;
     mForm.DoContextPopup({event->globalPos().x(), event->globalPos().y()}, false);
@@ -104,13 +104,8 @@ class FormWidget final : public QWidget {
                         (OnXcb() && event->key() == mLastRelease.key && event->timestamp() != 0 &&
                          event->timestamp() == mLastRelease.timestamp);
     const QPointer<QWidget> alive(this);
-    if (key != 0) mForm.DoKeyDown(key, ShiftState(event->modifiers()), repeat);
+    if (key != 0 && mForm.DoKeyDown(key, ShiftState(event->modifiers()), repeat)) return;
     if (!alive) return;
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (key == VK_APPS || (key == VK_F10 && shift)) {
-      if (!repeat) mForm.DoContextPopup({}, true);
-      return;
-    }
     if (const char16_t character = KeyCharacter(*event)) mForm.DoKeyPress(character, repeat);
   }
 
@@ -190,10 +185,10 @@ class QtFormPeer final : public backend::FormPeer {
         mWidget(new FormWidget(form)),
         mExposeWatcher([this] {
           // The frame is known by now: a window manager sets it before it maps the window.
-          CentreFrameOnceKnown();
+          ReportFrameOnceKnown();
           mForm.DoShown();
         }),
-        mFrameWatcher(mWidget, [this] { CentreFrameOnceKnown(); }) {
+        mFrameWatcher(mWidget, [this] { ReportFrameOnceKnown(); }) {
     mWidget->OnGeometryChanged = [this] { LearnFrameMargins(); };
   }
   ~QtFormPeer() override { delete mWidget; }
@@ -235,39 +230,21 @@ class QtFormPeer final : public backend::FormPeer {
   void ShowFullScreen(const backend::Monitor* monitor) override {
     ApplyProperties();
     if (!monitor && OnWayland()) {
-      // The first frame is drawn before the compositor says how large the window is: large
-      // enough for any output, it covers whichever the compositor picks.
-      QSize largest;
-      for (const QScreen* screen : QGuiApplication::screens())
-        largest = largest.expandedTo(screen->geometry().size());
-      if (!largest.isEmpty()) mWidget->resize(largest);
-      CreateWindow();
-      mWidget->show();
-      if (!RequestFullScreenWherePlaced(mWidget->windowHandle())) mWidget->showFullScreen();
+      ShowFullScreenWherePlaced();
       return;
     }
-    if (OnXcb() && !mWidget->testAttribute(Qt::WA_WState_Created))
-      mWidget->SetPaintedNatively(true);
-    // The geometry first: without a window manager the full-screen state alone leaves a small
-    // window in the corner. With no monitor named, Qt puts the window on its primary screen.
+    // With no monitor named, Qt puts the window on its primary screen.
     QScreen* screen = monitor ? ScreenNamed(monitor->Name) : QGuiApplication::primaryScreen();
-    CreateWindow();
-    if (screen) {
-      mWidget->windowHandle()->setScreen(screen);
-      mWidget->setGeometry(screen->geometry());
-    }
-    ApplyColor();
-    const std::optional<QRect> device = OnXcb() ? DeviceGeometry(screen) : std::nullopt;
-    if (device) SetDeviceGeometry(mWidget, *device);
-    mWidget->showFullScreen();
-    if (device) SetDeviceGeometry(mWidget, *device);
+    if (OnXcb())
+      ShowFullScreenOnX11(screen);
+    else
+      ShowFullScreenOn(screen);
   }
 
   void Hide() override { mWidget->hide(); }
   bool Visible() const override { return mWidget->isVisible(); }
 
   TBounds FrameBounds() const override {
-    mWidget->winId();  // platforms that know the frame before mapping report it once it exists
     QRect frame = mWidget->frameGeometry();
     if (HasFrame() && frame.size() == mWidget->size())
       frame = frame.marginsAdded(sKnownFrameMargins);
@@ -275,10 +252,14 @@ class QtFormPeer final : public backend::FormPeer {
   }
 
   void MoveFrameTo(TPoint topLeft) override {
-    const TBounds frame = FrameBounds();
-    mWidget->move(topLeft.X, topLeft.Y);
-    mPlacedAt = QPoint(topLeft.X, topLeft.Y);
-    mPlacedSize = QSize(frame.Width, frame.Height);
+    // A window manager that has told the frame takes the client's position (Qt asks for static
+    // gravity), even before Qt itself has taken note of the frame.
+    const std::optional<QMargins> extents =
+        OnXcb() && HasFrame() && mWidget->isVisible() ? FrameExtents(mWidget) : std::nullopt;
+    if (extents && !extents->isNull())
+      SetClientPosition(mWidget, QPoint(topLeft.X + extents->left(), topLeft.Y + extents->top()));
+    else
+      mWidget->move(topLeft.X, topLeft.Y);
     mAwaitingFrame = OnXcb() && HasFrame() && !mWidget->isVisible();
   }
 
@@ -348,6 +329,49 @@ class QtFormPeer final : public backend::FormPeer {
  private:
   bool HasFrame() const { return mForm.BorderStyle != bsNone; }
 
+  // Wayland: the compositor puts the window on an output of its choice and sizes it. The first
+  // frame is drawn before it says how large: large enough for any output, it covers whichever
+  // the compositor picks.
+  void ShowFullScreenWherePlaced() {
+    QSize largest;
+    for (const QScreen* screen : QGuiApplication::screens())
+      largest = largest.expandedTo(screen->geometry().size());
+    if (!largest.isEmpty()) mWidget->resize(largest);
+    CreateWindow();
+    mWidget->show();
+    if (!RequestFullScreenWherePlaced(mWidget->windowHandle())) mWidget->showFullScreen();
+  }
+
+  void ShowFullScreenOn(QScreen* screen) {
+    PlaceOnScreen(screen);
+    mWidget->showFullScreen();
+  }
+
+  // The geometry first: without a window manager the full-screen state alone leaves a small
+  // window in the corner.
+  void PlaceOnScreen(QScreen* screen) {
+    CreateWindow();
+    if (screen) {
+      mWidget->windowHandle()->setScreen(screen);
+      mWidget->setGeometry(screen->geometry());
+    }
+    ApplyColor();
+  }
+
+  // X11: the server paints the window in its background colour (see SetNativeBackground), and
+  // the window takes the monitor's rectangle in device pixels. That rectangle goes to the server
+  // before the window is mapped, so that its first frame covers the monitor exactly, and again
+  // after showFullScreen, which sets Qt's own logical geometry, a device pixel off at a
+  // fractional scale factor, when no window manager sizes the window.
+  void ShowFullScreenOnX11(QScreen* screen) {
+    if (!mWidget->testAttribute(Qt::WA_WState_Created)) mWidget->SetPaintedNatively(true);
+    const std::optional<QRect> device = DeviceGeometry(screen);
+    PlaceOnScreen(screen);
+    if (device) SetDeviceGeometry(mWidget, *device);
+    mWidget->showFullScreen();
+    if (device) SetDeviceGeometry(mWidget, *device);
+  }
+
   void CreateWindow() {
     if (mWidget->testAttribute(Qt::WA_WState_Created)) return;
     mWidget->winId();
@@ -365,25 +389,18 @@ class QtFormPeer final : public backend::FormPeer {
                                   frame.right() - client.right(), frame.bottom() - client.bottom());
   }
 
-  // An X11 window manager tells the frame's size only once it manages the window. A form placed
-  // before that is moved once more, by half the difference, so that its real frame is centred
-  // where the placement meant it to be. It has just appeared: nobody has moved it yet.
-  void CentreFrameOnceKnown() {
+  // An X11 window manager tells the frame's size only once it manages the window: a form placed
+  // before that is placed again by the form, now that its real frame is known.
+  void ReportFrameOnceKnown() {
     if (!mAwaitingFrame) return;
     const std::optional<QMargins> extents = FrameExtents(mWidget);
     if (!extents || extents->isNull()) return;
     mAwaitingFrame = false;
     sKnownFrameMargins = *extents;
-    const QSize frame = mWidget->size().grownBy(*extents);
-    if (frame == mPlacedSize) return;
-    const QPoint frameAt(mPlacedAt.x() + mPlacedSize.width() / 2 - frame.width() / 2,
-                         mPlacedAt.y() + mPlacedSize.height() / 2 - frame.height() / 2);
-    SetClientPosition(mWidget, frameAt + QPoint(extents->left(), extents->top()));
+    mForm.DoFrameLearned();
   }
 
   static inline QMargins sKnownFrameMargins;
-  QPoint mPlacedAt;
-  QSize mPlacedSize;
   bool mAwaitingFrame = false;
   TForm& mForm;
   FormWidget* mWidget;

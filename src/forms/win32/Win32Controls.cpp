@@ -13,21 +13,14 @@ namespace forms::win32 {
 
 namespace {
 
-// Enter clicks the button while it has the focus, as Space does natively; it has no default role.
-// Tab and Shift+Tab go to its form, which moves the focus among its controls.
+// The button's keys go to its control first, which decides what Enter and Tab do; Space is the
+// system's own.
 LRESULT CALLBACK ButtonKeys(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
                             UINT_PTR /*id*/, DWORD_PTR control) {
   switch (message) {
     case WM_KEYDOWN:
-      if (wParam == VK_RETURN && NoModifiers()) {
-        SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(button));
+      if (reinterpret_cast<TControl*>(control)->DoKeyDown(VirtualKey(wParam), ShiftState()))
         return 0;
-      }
-      if (wParam == VK_TAB && (ShiftState() & (ssCtrl | ssAlt)) == 0) {
-        reinterpret_cast<TControl*>(control)->Parent()->DoTabKey((ShiftState() & ssShift) != 0);
-        return 0;
-      }
       break;
     case WM_CHAR:
       if (wParam == '\r' || wParam == '\t') return 0;

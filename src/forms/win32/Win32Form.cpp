@@ -21,24 +21,18 @@ constexpr wchar_t kFormClass[] = L"PrismovaForm";
 // The application's icon: the first icon group of the program, see prismova.rc.
 constexpr std::string_view kApplicationIcon = "AAA_PRISMOVA";
 
-struct WindowStyle {
-  DWORD Style = 0;
-  DWORD ExStyle = 0;
-};
-
 // The style bits the form's properties decide; the rest (visible, disabled, ...) stay as they are.
 constexpr DWORD kStyleMask =
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr DWORD kExStyleMask = 0;
 
-WindowStyle StyleFor(const TForm& form) {
-  if (form.BorderStyle == bsNone) return {WS_POPUP, 0};
-  WindowStyle style{WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME, 0};
+DWORD StyleFor(const TForm& form) {
+  if (form.BorderStyle == bsNone) return WS_POPUP;
+  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME;
   // Minimise and maximise boxes only beside a system menu.
   if (form.BorderIcons & biSystemMenu) {
-    style.Style |= WS_SYSMENU;
-    if (form.BorderIcons & biMinimize) style.Style |= WS_MINIMIZEBOX;
-    if (form.BorderIcons & biMaximize) style.Style |= WS_MAXIMIZEBOX;
+    style |= WS_SYSMENU;
+    if (form.BorderIcons & biMinimize) style |= WS_MINIMIZEBOX;
+    if (form.BorderIcons & biMaximize) style |= WS_MAXIMIZEBOX;
   }
   return style;
 }
@@ -63,21 +57,18 @@ class Win32FormPeer final : public backend::FormPeer {
   void ApplyProperties() override {
     if (!mWindow) return;  // applied when the window is made
     SetWindowTextW(mWindow, Widen(mForm.Caption()).c_str());
-    const WindowStyle wanted = StyleFor(mForm);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(mWindow, GWL_STYLE));
+    const DWORD newStyle = (style & ~kStyleMask) | StyleFor(mForm);
     const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(mWindow, GWL_EXSTYLE));
-    const DWORD newStyle = (style & ~kStyleMask) | wanted.Style;
-    const DWORD newExStyle = (exStyle & ~kExStyleMask) | wanted.ExStyle;
-    if (newStyle != style || newExStyle != exStyle) {
+    if (newStyle != style) {
       SetWindowLongPtrW(mWindow, GWL_STYLE, static_cast<LONG_PTR>(newStyle));
-      SetWindowLongPtrW(mWindow, GWL_EXSTYLE, static_cast<LONG_PTR>(newExStyle));
       SetWindowPos(mWindow, nullptr, 0, 0, 0, 0,
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ApplyIcons();
     if (!IsWindowVisible(mWindow) && mForm.ClientWidth > 0 && mForm.ClientHeight > 0) {
       RECT frame{0, 0, mForm.ClientWidth, mForm.ClientHeight};
-      AdjustFrameForDpi(frame, newStyle, newExStyle, mDpi);
+      AdjustFrameForDpi(frame, newStyle, exStyle, mDpi);
       SetWindowPos(mWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -137,10 +128,10 @@ class Win32FormPeer final : public backend::FormPeer {
   }
   bool Visible() const override { return mWindow && IsWindowVisible(mWindow); }
 
+  // Nothing to tell before the window is made: the form realizes it before it places it.
   TBounds FrameBounds() const override {
-    EnsureWindow();
     RECT frame{};
-    GetWindowRect(mWindow, &frame);
+    if (mWindow) GetWindowRect(mWindow, &frame);
     return {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
   }
 
@@ -151,9 +142,8 @@ class Win32FormPeer final : public backend::FormPeer {
   }
 
   TPoint ClientOrigin() const override {
-    EnsureWindow();
     POINT origin{0, 0};
-    ClientToScreen(mWindow, &origin);
+    if (mWindow) ClientToScreen(mWindow, &origin);
     return {origin.x, origin.y};
   }
 
@@ -219,7 +209,7 @@ class Win32FormPeer final : public backend::FormPeer {
     SetCursor(hidden ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
   }
 
-  HWND Window() const {
+  HWND Window() {
     EnsureWindow();
     return mWindow;
   }
@@ -253,12 +243,11 @@ class Win32FormPeer final : public backend::FormPeer {
                               : MonitorFromRect(&rect, MONITOR_DEFAULTTOPRIMARY);
   }
 
-  // Const: the window is how the form shows, not part of its state. It is made on its home
-  // monitor, at the density the form was scaled for.
-  void EnsureWindow() const {
+  // The window is made on its home monitor, at the density the form was scaled for.
+  void EnsureWindow() {
     if (mWindow) return;
     RegisterFormClass();
-    const WindowStyle style = StyleFor(mForm);
+    const DWORD style = StyleFor(mForm);
     POINT at{CW_USEDEFAULT, CW_USEDEFAULT};
     const HMONITOR home = MonitorOf(mHome);
     if (home != MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY)) {
@@ -268,11 +257,11 @@ class Win32FormPeer final : public backend::FormPeer {
     }
     // The default size comes only with the default place; ApplyProperties sizes it anyway.
     const int size = at.x == CW_USEDEFAULT ? CW_USEDEFAULT : 0;
-    mWindow = CreateWindowExW(style.ExStyle, kFormClass, L"", style.Style, at.x, at.y, size, size,
-                              nullptr, nullptr, Instance(), const_cast<Win32FormPeer*>(this));
+    mWindow = CreateWindowExW(0, kFormClass, L"", style, at.x, at.y, size, size, nullptr, nullptr,
+                              Instance(), this);
     if (!mWindow) return;
     mDpi = WindowDpi(mWindow);
-    const_cast<Win32FormPeer*>(this)->ApplyProperties();
+    ApplyProperties();
     for (TControl* control : mForm.Controls()) CreateControlWindow(*control);
   }
 
@@ -400,8 +389,8 @@ class Win32FormPeer final : public backend::FormPeer {
         break;
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
-        mForm.DoKeyDown(VirtualKey(wParam), ShiftState(), AutoRepeat(lParam));
-        break;  // the system's own keys: Alt+F4, Shift+F10 for the context menu
+        if (mForm.DoKeyDown(VirtualKey(wParam), ShiftState(), AutoRepeat(lParam))) return 0;
+        break;  // the system's own keys: Alt+F4
       case WM_CHAR:
         mForm.DoKeyPress(KeyCharacter(wParam), AutoRepeat(lParam));
         return 0;
@@ -416,11 +405,11 @@ class Win32FormPeer final : public backend::FormPeer {
         if (lParam == 0) break;
         return SizeForDpi(static_cast<int>(wParam), *reinterpret_cast<SIZE*>(lParam)) ? TRUE
                                                                                       : FALSE;
-      case WM_CONTEXTMENU: {
-        const bool fromKeyboard = lParam == -1;
-        mForm.DoContextPopup({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, fromKeyboard);
+      // Only the mouse's requests come in here. The keyboard's (the Menu key, Shift+F10) are the
+      // form's to recognise among its keys, once per hold.
+      case WM_CONTEXTMENU:
+        if (lParam != -1) mForm.DoContextPopup({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
         return 0;
-      }
       case WM_GETOBJECT:
         if (const std::optional<LRESULT> answer = AnswerGetObject(mForm, mWindow, wParam, lParam))
           return *answer;
@@ -446,8 +435,8 @@ class Win32FormPeer final : public backend::FormPeer {
   }
 
   TForm& mForm;
-  mutable HWND mWindow = nullptr;
-  mutable int mDpi = USER_DEFAULT_SCREEN_DPI;
+  HWND mWindow = nullptr;
+  int mDpi = USER_DEFAULT_SCREEN_DPI;
   std::optional<RECT> mCovering;  // the monitor area a full-screen window covers
   TBounds mHome;  // where the window comes up when it is made: on the monitor that holds it
   BrushHandle mBackground;

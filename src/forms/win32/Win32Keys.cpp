@@ -14,8 +14,6 @@ TShiftState ShiftState() {
   return shift;
 }
 
-bool NoModifiers() { return ShiftState() == 0; }
-
 Word VirtualKey(WPARAM wParam) { return static_cast<Word>(wParam); }
 
 char16_t KeyCharacter(WPARAM wParam) { return static_cast<char16_t>(wParam); }

@@ -7,8 +7,6 @@ namespace forms::win32 {
 
 // The modifiers held while the key message being handled was generated.
 TShiftState ShiftState();
-// True when no modifier is held: a plain Enter, say, as opposed to Alt+Enter.
-bool NoModifiers();
 // A key message's virtual-key code; a WM_CHAR's character. Both pass through as they are,
 // since the library uses the Win32 codes themselves.
 Word VirtualKey(WPARAM wParam);
