@@ -54,8 +54,7 @@ const FormDef<TFrm_about> TFrm_about::Definition = {
                 "Label5",
                 {84, 112, 331, 13},
                 "Email : info@kdltd.example.com , Website : www.kdltd.example.com  "},
-            BevelDef<TFrm_about>{
-                &TFrm_about::Bevel1, "Bevel1", {18, 145, 449, 96}, bsBox, bsLowered},
+            BevelDef<TFrm_about>{&TFrm_about::Bevel1, "Bevel1", {18, 145, 449, 96}},
             LabelDef<TFrm_about>{
                 &TFrm_about::Label6,
                 "Label6",
@@ -76,7 +75,6 @@ const FormDef<TFrm_about> TFrm_about::Definition = {
                 .Bounds = {172, 264, 142, 37},
                 .Caption = "Close",
                 .TabOrder = 0,
-                .DoubleBuffered = true,
                 .OnClick = &TFrm_about::BitBtnCloseClick,
             },
         },

@@ -63,7 +63,6 @@ const FormDef<TFrm_main> TFrm_main::Definition = {
                 .Name = "ImageList",
                 .Images = {"menu-next", "menu-exit", "menu-about"},
                 .BkColor = clSilver,
-                .BlendColor = clSilver,
             },
             TimerDef<TFrm_main>{
                 .Field = &TFrm_main::TimerShow,

@@ -35,10 +35,6 @@ constexpr Rgb DirectRgb(TColor color) {
           static_cast<std::uint8_t>((color >> 16) & 0xFF)};
 }
 
-constexpr TColor RgbToColor(Rgb rgb) {
-  return TColor{rgb.Red} | (TColor{rgb.Green} << 8) | (TColor{rgb.Blue} << 16);
-}
-
 // Resolves system colours through the backend; direct colours map straight to their bytes.
 Rgb ColorToRgb(TColor color);
 

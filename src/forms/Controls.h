@@ -80,14 +80,10 @@ class TLabel : public TControl {
   void AdjustSize() override;
 };
 
-enum TBevelShape { bsBox };
-enum TBevelStyle { bsLowered };
-
+// A lowered box frame.
 class TBevel : public TControl {
  public:
   explicit TBevel(TForm* AOwner);
-  TBevelShape Shape = bsBox;
-  TBevelStyle Style = bsLowered;
 };
 
 // A push button. It clicks on a mouse click, and on Enter or Space while it has the focus.
@@ -97,7 +93,6 @@ class TBitBtn : public TControl {
   bool CanFocus() const override { return true; }
   // Enter, from the main keyboard or the keypad, clicks it; Space is the platform's own.
   bool DoKeyDown(Word key, TShiftState shift) override;
-  bool DoubleBuffered = false;
   TNotifyEvent OnClick;
   void Click();  // raises OnClick through the application's dispatch
 };

@@ -1,5 +1,6 @@
 // A form's definition: fixed data beside the form's class, loaded when the form is created.
-// It names each component's field in the class and binds handlers to the class's methods.
+// It names each component's field in the class and binds handlers to the class's methods. A
+// property it leaves out keeps the default its class gives it.
 #pragma once
 
 #include <optional>
@@ -37,8 +38,6 @@ struct BevelDef {
   TBevel* F::*Field;
   std::string_view Name;
   TBounds Bounds;
-  TBevelShape Shape = bsBox;
-  TBevelStyle Style = bsLowered;
 };
 
 template <class F>
@@ -48,7 +47,6 @@ struct BitBtnDef {
   TBounds Bounds;
   std::string_view Caption;
   int TabOrder = 0;
-  bool DoubleBuffered = false;
   NotifyHandler<F> OnClick = nullptr;
 };
 
@@ -56,8 +54,8 @@ template <class F>
 struct TimerDef {
   TTimer* F::*Field;
   std::string_view Name;
-  bool Enabled = true;
-  unsigned Interval = 1000;
+  std::optional<bool> Enabled = {};
+  std::optional<unsigned> Interval = {};
   NotifyHandler<F> OnTimer = nullptr;
 };
 
@@ -66,8 +64,7 @@ struct ImageListDef {
   TImageList* F::*Field;
   std::string_view Name;
   std::vector<std::string_view> Images;
-  TColor BkColor = clSilver;
-  TColor BlendColor = clSilver;
+  std::optional<TColor> BkColor = {};
 };
 
 template <class F>
@@ -95,15 +92,15 @@ template <class F>
 struct FormDef {
   std::string_view Name;
   std::string_view Caption;
-  TBorderStyle BorderStyle = bsSizeable;
-  TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
-  TWindowState WindowState = wsNormal;
-  TColor Color = clBtnFace;
+  std::optional<TBorderStyle> BorderStyle = {};
+  std::optional<TBorderIcons> BorderIcons = {};
+  std::optional<TWindowState> WindowState = {};
+  std::optional<TColor> Color = {};
   int Left = 0;
   int Top = 0;
   int ClientWidth = 0;
   int ClientHeight = 0;
-  TPosition Position = poDefaultPosOnly;
+  std::optional<TPosition> Position = {};
   TFontDef Font;
   std::string_view Icon;
   bool HideCursorOnClick = false;
@@ -120,6 +117,11 @@ struct FormDef {
 
 namespace detail {
 
+template <class T>
+void SetIfGiven(T& property, const std::optional<T>& value) {
+  if (value) property = *value;
+}
+
 template <class F>
 TNotifyEvent Bind(F& form, NotifyHandler<F> handler) {
   if (!handler) return {};
@@ -133,16 +135,17 @@ TNotifyEvent Bind(F& form, NotifyHandler<F> handler) {
 template <class F>
 void LoadForm(F& form, const FormDef<F>& def) {
   static_assert(std::is_base_of_v<TForm, F>);
+  Application->FormLoading(&form);
   form.Name = def.Name;
   form.SetCaption(std::string(def.Caption));
-  form.BorderStyle = def.BorderStyle;
-  form.BorderIcons = def.BorderIcons;
-  form.WindowState = def.WindowState;
+  detail::SetIfGiven(form.BorderStyle, def.BorderStyle);
+  detail::SetIfGiven(form.BorderIcons, def.BorderIcons);
+  detail::SetIfGiven(form.WindowState, def.WindowState);
   form.Left = def.Left;
   form.Top = def.Top;
   form.ClientWidth = def.ClientWidth;
   form.ClientHeight = def.ClientHeight;
-  form.Position = def.Position;
+  detail::SetIfGiven(form.Position, def.Position);
   form.SetFont(def.Font);
   form.Icon = std::string(def.Icon);
   form.HideCursorOnClick = def.HideCursorOnClick;
@@ -173,15 +176,12 @@ void LoadForm(F& form, const FormDef<F>& def) {
           } else if constexpr (std::is_same_v<Def, BevelDef<F>>) {
             auto* bevel = new TBevel(&form);
             bevel->Name = c.Name;
-            bevel->Shape = c.Shape;
-            bevel->Style = c.Style;
             bevel->SetBounds(c.Bounds);
             form.*c.Field = bevel;
           } else if constexpr (std::is_same_v<Def, BitBtnDef<F>>) {
             auto* button = new TBitBtn(&form);
             button->Name = c.Name;
             button->TabOrder = c.TabOrder;
-            button->DoubleBuffered = c.DoubleBuffered;
             button->OnClick = detail::Bind(form, c.OnClick);
             button->SetBounds(c.Bounds);
             button->SetCaption(std::string(c.Caption));
@@ -190,15 +190,16 @@ void LoadForm(F& form, const FormDef<F>& def) {
             auto* timer = new TTimer(&form);
             timer->Name = c.Name;
             timer->OnTimer = detail::Bind(form, c.OnTimer);
+            // Disabled while the interval is set, so that it counts down once, from its own.
+            const bool enabled = c.Enabled.value_or(timer->Enabled());
             timer->SetEnabled(false);
-            timer->SetInterval(c.Interval);
-            timer->SetEnabled(c.Enabled);
+            if (c.Interval) timer->SetInterval(*c.Interval);
+            timer->SetEnabled(enabled);
             form.*c.Field = timer;
           } else if constexpr (std::is_same_v<Def, ImageListDef<F>>) {
             auto* list = new TImageList(&form);
             list->Name = c.Name;
-            list->BkColor = c.BkColor;
-            list->BlendColor = c.BlendColor;
+            detail::SetIfGiven(list->BkColor, c.BkColor);
             for (std::string_view image : c.Images) list->Images.emplace_back(image);
             form.*c.Field = list;
           } else if constexpr (std::is_same_v<Def, PopupMenuDef<F>>) {
@@ -227,7 +228,7 @@ void LoadForm(F& form, const FormDef<F>& def) {
   // Through the base: a form class may name its menu field PopupMenu too, hiding the property.
   if (def.PopupMenu) static_cast<TForm&>(form).PopupMenu = form.*def.PopupMenu;
 
-  form.SetColor(def.Color);
+  if (def.Color) form.SetColor(*def.Color);
   form.EndLoad(def.PixelsPerInch, def.TextHeight);
 }
 

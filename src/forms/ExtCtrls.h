@@ -20,7 +20,6 @@ class TTimer : public TComponent {
 
   bool Enabled() const { return mEnabled; }
   void SetEnabled(bool enabled);
-  unsigned Interval() const { return mInterval; }
   void SetInterval(unsigned interval);
   TNotifyEvent OnTimer;
 

@@ -134,9 +134,7 @@ void TForm::AfterConstruction() {
 }
 
 TFormKind TForm::Kind() const {
-  if (WindowState == wsMaximized) return TFormKind::FullScreen;
-  if ((BorderIcons & (biMinimize | biMaximize)) == 0) return TFormKind::Dialog;
-  return TFormKind::Window;
+  return WindowState == wsMaximized ? TFormKind::FullScreen : TFormKind::Dialog;
 }
 
 bool TForm::Visible() const { return mPeer->Visible(); }

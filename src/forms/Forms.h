@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Backend.h"
@@ -20,8 +22,7 @@ class TPopupMenu;
 
 // What a form is to the window manager and to assistive technology.
 enum class TFormKind {
-  Window,      // a plain top-level window
-  Dialog,      // a frame with neither minimise nor maximise box
+  Dialog,      // a frame of its own, placed on the desktop
   FullScreen,  // covers a whole monitor
 };
 
@@ -40,7 +41,7 @@ class TForm : public TComponent {
   TBorderStyle BorderStyle = bsSizeable;
   TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
   TWindowState WindowState = wsNormal;
-  TPosition Position = poDefaultPosOnly;
+  TPosition Position = poDefault;
   int Left = 0;
   int Top = 0;
   int ClientWidth = 0;
@@ -112,9 +113,9 @@ class TForm : public TComponent {
 
  private:
   friend class TControl;
-  struct Design {
-    int PixelsPerInch = 96;
-    int TextHeight = 13;
+  struct Design {  // what the definition gave, recorded by EndLoad
+    int PixelsPerInch = 0;
+    int TextHeight = 0;
     int Left = 0;
     int Top = 0;
     int ClientWidth = 0;
@@ -162,11 +163,18 @@ class TApplication : public TComponent {
   const std::string& Title() const { return mTitle; }
   void SetTitle(std::string title);
 
-  // Creates a form owned by the application. The reference is set before the form's
-  // constructor runs, so it is valid while the definition loads; the first form becomes
-  // the main form; OnCreate runs once the constructor has finished.
+  // Creates a form owned by the application; the first form becomes the main form; OnCreate
+  // runs once the constructor has finished. The reference holds the form's address before its
+  // constructor runs, so that the form is known by it from the start. Reading the form through
+  // a pointer made before its construction began would give unspecified values, so LoadForm sets
+  // the reference again from the constructor's own object before it loads the definition: the
+  // definition's handlers and anything they call may use the reference from then on.
   template <class F>
   void CreateForm(F*& Reference);
+  // Called by LoadForm with the form whose constructor is running.
+  void FormLoading(void* form) {
+    if (mFormLoading) std::exchange(mFormLoading, nullptr)(form);
+  }
 
   TForm* MainForm() const { return mMainForm; }
   void ShowMainForm();
@@ -194,6 +202,7 @@ class TApplication : public TComponent {
   std::string mTitle;
   TForm* mMainForm = nullptr;
   bool mTerminated = false;
+  std::function<void(void*)> mFormLoading;  // points CreateForm's reference at the form
   std::unique_ptr<backend::ApplicationPeer> mPeer;
 };
 
@@ -203,14 +212,17 @@ template <class F>
 void TApplication::CreateForm(F*& Reference) {
   void* storage = ::operator new(sizeof(F));
   Reference = static_cast<F*>(storage);
+  mFormLoading = [&Reference](void* loading) { Reference = static_cast<F*>(loading); };
   F* form = nullptr;
   try {
     form = ::new (storage) F(this);
   } catch (...) {
+    mFormLoading = nullptr;
     Reference = nullptr;
     ::operator delete(storage);
     throw;
   }
+  mFormLoading = nullptr;
   Reference = form;
   if (!mMainForm) mMainForm = form;
   form->AfterConstruction();

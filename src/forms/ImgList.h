@@ -37,7 +37,6 @@ class TImageList : public TComponent {
   // The sizes every image is rendered at: what scripts/render-icons.sh makes of the drawings.
   std::vector<int> Sizes{16, 20, 24, 32, 48};
   TColor BkColor = clSilver;  // what the masked-out pixels stood on
-  TColor BlendColor = clSilver;
   // Resource names of the images, in index order; the backend loads them from the program's
   // own resources.
   std::vector<std::string> Images;

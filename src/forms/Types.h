@@ -18,7 +18,7 @@ using TBorderIcons = unsigned;
 // A maximised form covers a whole monitor.
 enum TWindowState { wsNormal, wsMaximized };
 
-enum TPosition { poDefault, poDefaultPosOnly, poDesktopCenter };
+enum TPosition { poDefault, poDesktopCenter };
 
 enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = unsigned;
@@ -45,7 +45,7 @@ inline constexpr Word VK_F8 = 0x77;
 inline constexpr Word VK_F9 = 0x78;
 inline constexpr Word VK_F10 = 0x79;
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TMouseButton { mbLeft, mbRight };
 
 struct TPoint {
   int X = 0;

@@ -34,15 +34,13 @@ TMouseButton ToButton(Qt::MouseButton button) {
   switch (button) {
     case Qt::RightButton:
       return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-      return TMouseButton::mbMiddle;
     default:
       return TMouseButton::mbLeft;
   }
 }
 
 bool IsFormButton(Qt::MouseButton button) {
-  return button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+  return button == Qt::LeftButton || button == Qt::RightButton;
 }
 
 class FormWidget final : public QWidget {
