@@ -19,11 +19,21 @@ trap 'rm -rf "${work}"' EXIT
 # The menu draws the images masked by this exact colour.
 silver='rgb(192,192,192)'
 # Windows icons carry each of these at 8 and 32 bits, and the large one as a PNG, as Windows
-# Vista and later read it; each is a PNG for Qt and the Linux icon theme too.
-icon_sizes=(16 24 32 48 64)
+# Vista and later read it; each is a PNG for Qt and the Linux icon theme too. The sizes come from resources/rendered-sizes.txt, which the build reads too.
+sizes_of() {
+  local kind sizes
+  while read -r kind sizes; do
+    [ "${kind}" = "$1" ] && echo "${sizes}" && return
+  done <"${src}/rendered-sizes.txt"
+  echo "render-icons.sh: resources/rendered-sizes.txt names no $1 sizes" >&2
+  exit 1
+}
+sizes=$(sizes_of window-icons)
+read -ra icon_sizes <<<"${sizes}"
 large_icon_size=256
 # A menu shows its images at the size nearest to 16 px scaled to its pixels per inch.
-menu_sizes=(16 20 24 32 48)
+sizes=$(sizes_of menu-images)
+read -ra menu_sizes <<<"${sizes}"
 
 # No time stamps or other metadata in the files: a render of unchanged drawings is byte for byte
 # what is committed.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "About.h"
+#include "RenderedSizes.h"
 
 TFrm_main* Frm_main = nullptr;
 
@@ -62,6 +63,7 @@ const FormDef<TFrm_main> TFrm_main::Definition = {
                 .Field = &TFrm_main::ImageList,
                 .Name = "ImageList",
                 .Images = {"menu-next", "menu-exit", "menu-about"},
+                .Sizes = kMenuImageSizes,
                 .BkColor = clSilver,
             },
             TimerDef<TFrm_main>{

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -64,6 +65,7 @@ struct ImageListDef {
   TImageList* F::*Field;
   std::string_view Name;
   std::vector<std::string_view> Images;
+  std::span<const int> Sizes = {};  // the sizes each image is rendered at
   std::optional<TColor> BkColor = {};
 };
 
@@ -200,6 +202,7 @@ void LoadForm(F& form, const FormDef<F>& def) {
             auto* list = new TImageList(&form);
             list->Name = c.Name;
             detail::SetIfGiven(list->BkColor, c.BkColor);
+            list->Sizes.assign(c.Sizes.begin(), c.Sizes.end());
             for (std::string_view image : c.Images) list->Images.emplace_back(image);
             form.*c.Field = list;
           } else if constexpr (std::is_same_v<Def, PopupMenuDef<F>>) {

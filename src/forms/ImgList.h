@@ -34,8 +34,8 @@ class TImageList : public TComponent {
  public:
   explicit TImageList(TComponent* AOwner) : TComponent(AOwner) {}
   int Size = 16;  // width and height at 96 pixels per inch
-  // The sizes every image is rendered at: what scripts/render-icons.sh makes of the drawings.
-  std::vector<int> Sizes{16, 20, 24, 32, 48};
+  // The sizes every image is rendered at; with none, only Size.
+  std::vector<int> Sizes;
   TColor BkColor = clSilver;  // what the masked-out pixels stood on
   // Resource names of the images, in index order; the backend loads them from the program's
   // own resources.

@@ -281,8 +281,8 @@ ULONGLONG gStarted = 0;
 // Runs in the program's own message loops: the dialog, once on the screen, is checked in its
 // modal loop; then the dialog and the program are closed as the user would close them.
 void CALLBACK Poll(HWND, UINT, UINT_PTR timer, DWORD) {
-  const HWND dialog = FindWindowW(L"PrismovaForm", L"About");
-  const HWND main = FindWindowW(L"PrismovaForm", L"Kelvador Prismova");
+  const HWND dialog = FindWindowW(L"FormsForm", L"About");
+  const HWND main = FindWindowW(L"FormsForm", L"Kelvador Prismova");
   const bool shown = dialog && IsWindowVisible(dialog) && main && IsWindowVisible(main);
   if (!shown && GetTickCount64() - gStarted < kPatience) return;
   KillTimer(nullptr, timer);

@@ -3,12 +3,16 @@
 // thread's messages the way the application's loop does and counts the OnTimer calls.
 #include "forms/Exception.h"
 #include "forms/ExtCtrls.h"
+#include "forms/Identity.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <iostream>
 #include <string>
+
+// This test program's own name, for the form library's messages.
+const forms::TProgramIdentity forms::ProgramIdentity = {.Name = "windows_timer_test"};
 
 namespace {
 

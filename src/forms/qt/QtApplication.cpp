@@ -19,11 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "QtCommon.h"
 #include "QtWayland.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
+#include "forms/Identity.h"
 
 namespace forms::qt {
 
@@ -94,10 +96,11 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
       gStartupProblems.firstPluginMessage = message.section(QLatin1Char('\n'), 0, 0);
     return;
   }
-  std::fprintf(stderr, "prismova: cannot open the display: %s\n",
+  const std::string name(ProgramIdentity.Name);
+  std::fprintf(stderr, "%s: cannot open the display: %s\n", name.c_str(),
                qPrintable(StartupReason(gStartupProblems)));
   const QString advice = StartupAdvice(gStartupProblems);
-  if (!advice.isEmpty()) std::fprintf(stderr, "prismova: %s\n", qPrintable(advice));
+  if (!advice.isEmpty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), qPrintable(advice));
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -126,24 +129,25 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
   void Initialize() override {
     if (!QApplication::instance()) {
       if (!DisplayNamed()) {
-        std::fputs(
-            "prismova: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"
-            "prismova: start it in a desktop session, or set DISPLAY or WAYLAND_DISPLAY\n",
-            stderr);
+        const std::string name(ProgramIdentity.Name);
+        std::fprintf(stderr,
+                     "%s: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"
+                     "%s: start it in a desktop session, or set DISPLAY or WAYLAND_DISPLAY\n",
+                     name.c_str(), name.c_str());
         std::exit(1);
       }
       // The program takes no arguments: Qt gets the program name only.
       static int argc = 1;
-      static char name[] = "prismova";
-      static char* argv[] = {name, nullptr};
+      static std::string name(ProgramIdentity.Name);
+      static char* argv[] = {name.data(), nullptr};
       const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
       mOwned = std::make_unique<QApplication>(argc, argv);
       qInstallMessageHandler(previous);
       CatchTerminationSignals();
     }
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Prismova"));
-    QApplication::setWindowIcon(ResourceIcon("prismova"));
+    QGuiApplication::setDesktopFileName(ToQString(ProgramIdentity.DesktopId));
+    QApplication::setWindowIcon(ResourceIcon(ProgramIdentity.Icon));
     InstallAccessibility();
     WatchScreens();
   }

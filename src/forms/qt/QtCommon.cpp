@@ -1,6 +1,7 @@
 #include "QtCommon.h"
 
 #include "forms/Color.h"
+#include "forms/Identity.h"
 
 namespace forms::qt {
 
@@ -25,13 +26,13 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Up to 64 px: on X11 every size goes into each window's icon property, and a 256 px image
-// alone costs a start-up several milliseconds. Desktops take larger ones from the icon theme.
+// The program's icon sizes stop at 64 px: on X11 every size goes into each window's icon
+// property, and a 256 px image alone costs a start-up several milliseconds. Desktops take larger
+// ones from the icon theme.
 QIcon ResourceIcon(std::string_view name) {
   QIcon icon;
-  for (int size : {16, 24, 32, 48, 64})
-    icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(ToQString(name)).arg(size),
-                 QSize(size, size));
+  for (int size : ProgramIdentity.IconSizes)
+    icon.addFile(QStringLiteral(":/%1-%2.png").arg(ToQString(name)).arg(size), QSize(size, size));
   return icon;
 }
 

@@ -200,7 +200,13 @@ class QtFormPeer final : public backend::FormPeer {
   void ApplyProperties() override {
     mWidget->setWindowTitle(ToQString(mForm.Caption()));
     const Qt::WindowFlags flags = FlagsFor(mForm);
-    if (mWidget->windowFlags() != flags) mWidget->setWindowFlags(flags);
+    if (mWidget->windowFlags() != flags) {
+      // New flags cost the widget its native window: made again at once, it keeps taking
+      // positions as the client's own, not its frame's, which nobody knows yet.
+      const bool created = mWidget->testAttribute(Qt::WA_WState_Created);
+      mWidget->setWindowFlags(flags);
+      if (created) CreateWindow();
+    }
     if (!mForm.Icon.empty()) mWidget->setWindowIcon(ResourceIcon(mForm.Icon));
     if (!mWidget->isVisible() && mForm.ClientWidth > 0 && mForm.ClientHeight > 0)
       mWidget->resize(mForm.ClientWidth, mForm.ClientHeight);

@@ -2,6 +2,7 @@
 #include "Win32Common.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
+#include "forms/Identity.h"
 
 #include <commctrl.h>
 
@@ -13,7 +14,7 @@ namespace forms::win32 {
 
 namespace {
 
-constexpr wchar_t kIdleClass[] = L"PrismovaIdle";
+constexpr wchar_t kIdleClass[] = L"FormsIdle";
 constexpr UINT kCallsPending = WM_APP + 1;
 constexpr UINT kMonitorsChanged = WM_APP + 2;
 
@@ -90,7 +91,8 @@ class Win32ApplicationPeer final : public backend::ApplicationPeer {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     if (!RegisterFormClass() || !gIdle.Create()) {
-      MessageBoxW(nullptr, L"Cannot register the window class.", L"prismova", MB_ICONERROR | MB_OK);
+      MessageBoxW(nullptr, L"Cannot register the window class.",
+                  Widen(ProgramIdentity.Name).c_str(), MB_ICONERROR | MB_OK);
       std::exit(1);
     }
   }

@@ -11,15 +11,34 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace forms::win32 {
 
 namespace {
 
-constexpr wchar_t kFormClass[] = L"PrismovaForm";
-// The application's icon: the first icon group of the program, see prismova.rc.
-constexpr std::string_view kApplicationIcon = "AAA_PRISMOVA";
+constexpr wchar_t kFormClass[] = L"FormsForm";
+// The application's icon: the program's first icon group, the one Explorer shows for the file.
+const std::string& ApplicationIcon() {
+  static const std::string name = [] {
+    std::string first;
+    EnumResourceNamesW(
+        Instance(), RT_GROUP_ICON,
+        [](HMODULE, LPCWSTR, LPWSTR found, LONG_PTR result) -> BOOL {
+          std::string& group = *reinterpret_cast<std::string*>(result);
+          if (IS_INTRESOURCE(found)) {
+            group = "#" + std::to_string(reinterpret_cast<ULONG_PTR>(found));
+          } else {
+            for (const wchar_t* c = found; *c; ++c) group += static_cast<char>(*c);  // ASCII
+          }
+          return FALSE;  // the first is the one
+        },
+        reinterpret_cast<LONG_PTR>(&first));
+    return first;
+  }();
+  return name;
+}
 
 // The style bits the form's properties decide; the rest (visible, disabled, ...) stay as they are.
 constexpr DWORD kStyleMask =
@@ -269,7 +288,7 @@ class Win32FormPeer final : public backend::FormPeer {
 
   // The caption's and the task bar's icons, at the sizes the system uses at the window's density.
   void ApplyIcons() {
-    const std::string name = mForm.Icon.empty() ? std::string(kApplicationIcon) : mForm.Icon;
+    const std::string name = mForm.Icon.empty() ? ApplicationIcon() : mForm.Icon;
     if (name == mIconName && mDpi == mIconDpi) return;
     mIconName = name;
     mIconDpi = mDpi;
@@ -459,9 +478,9 @@ bool RegisterFormClass() {
     windowClass.lpfnWndProc = &Win32FormPeer::WindowProc;
     windowClass.hInstance = Instance();
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hIcon = LoadResourceIcon(kApplicationIcon, GetSystemMetrics(SM_CXICON)).release();
+    windowClass.hIcon = LoadResourceIcon(ApplicationIcon(), GetSystemMetrics(SM_CXICON)).release();
     windowClass.hIconSm =
-        LoadResourceIcon(kApplicationIcon, GetSystemMetrics(SM_CXSMICON)).release();
+        LoadResourceIcon(ApplicationIcon(), GetSystemMetrics(SM_CXSMICON)).release();
     windowClass.lpszClassName = kFormClass;
     return RegisterClassExW(&windowClass) != 0;
   }();

@@ -8,7 +8,7 @@ namespace forms::win32 {
 
 namespace {
 
-constexpr wchar_t kTimerClass[] = L"PrismovaTimer";
+constexpr wchar_t kTimerClass[] = L"FormsTimer";
 constexpr UINT_PTR kTimerId = 1;
 
 class Win32TimerPeer final : public backend::TimerPeer {
