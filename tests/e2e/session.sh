@@ -26,6 +26,8 @@ ulimit -c 0
 XVFB_PID=
 WM_PID=
 PRISMOVA_PID=
+PRISMOVA_STDERR=${E2E_WORK}/prismova-stderr.log
+EXIT_SECONDS=5
 STARTED_PIDS=()
 SCREEN_WIDTH=1280
 SCREEN_HEIGHT=800
@@ -169,21 +171,6 @@ close_startup_dialog() {
 
 # window_field INFO KEY: one value from the probe's window-info output.
 window_field() { sed -n "s/^$2=//p" <<<"$1"; }
-
-# A sanitizer build reports a crash or a leak on stderr and exits with a status of its own.
-no_sanitizer_report() {
-  ! grep -E 'ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:' \
-    "${E2E_WORK}/prismova-stderr.log" || die "$1: the sanitizer reported a fault"
-}
-
-expect_exit() {
-  local what=$1 expected=$2
-  wait_exit "${PRISMOVA_PID}" 5
-  no_sanitizer_report "${what}"
-  [ "${EXIT_STATUS}" -eq "${expected}" ] ||
-    die "${what}: exit status ${EXIT_STATUS}, expected ${expected}"
-  log "${what}: the process ended with status ${EXIT_STATUS}"
-}
 
 # dialog_point X Y: the screen position of a point given in the About dialog's design pixels.
 dialog_point() {
