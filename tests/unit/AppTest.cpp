@@ -480,7 +480,7 @@ class AppTest : public QObject {
     QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<int>("counter");
     QTest::addColumn<int>("menus");
-    QTest::newRow("F8 held steps once") << Qt::Key_F8 << 1 << 1;
+    QTest::newRow("F8 held steps once and opens no menu") << Qt::Key_F8 << 1 << 0;
     QTest::newRow("the Menu key held opens one menu") << Qt::Key_Menu << 0 << 1;
   }
   void aHeldKeyActsOnce() {
@@ -496,8 +496,9 @@ class AppTest : public QObject {
     QTest::qWait(100);
     QCOMPARE(Frm_main->Count(), counter);
     QCOMPARE(ShownColour(), counter == 1 ? kRed : kBlue);
-    if (key == Qt::Key_Menu) QTRY_COMPARE(watcher.count(), menus);
-    QCOMPARE(watcher.count(), key == Qt::Key_Menu ? menus : 0);
+    QTRY_COMPARE(watcher.count(), menus);
+    QTest::qWait(100);
+    QCOMPARE(watcher.count(), menus);  // and no second one later
   }
 
   void pointerHidesAfterAClickAndShowsOnMove() {
