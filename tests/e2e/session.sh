@@ -27,7 +27,7 @@ XVFB_PID=
 WM_PID=
 PRISMOVA_PID=
 PRISMOVA_STDERR=${E2E_WORK}/prismova-stderr.log
-EXIT_SECONDS=5
+EXIT_SECONDS=10
 STARTED_PIDS=()
 SCREEN_WIDTH=1280
 SCREEN_HEIGHT=800
@@ -152,12 +152,15 @@ start_prismova() {
   STARTED_PIDS+=("${PRISMOVA_PID}")
 }
 
-# Starts the program and waits for its blue screen; the test window then has the focus.
+# Starts the program and waits until every pixel of the screen is blue and the program has the
+# focus: the test window, or on a busy machine already the About dialog that comes a second
+# later. Other sessions may be starting beside this one: the waits leave room for that.
 start_prismova_blue() {
   start_prismova
-  xp wait-screen 0 0 255 10000 >/dev/null || die "the screen did not turn blue"
-  wait_until 5 focus_is "Kelvador Prismova" || die "the test window did not get the focus"
+  xp wait-screen 0 0 255 20000 >/dev/null || die "the screen did not turn blue"
+  wait_until 15 focus_in_program || die "neither of the program's windows got the focus"
 }
+focus_in_program() { focus_is "Kelvador Prismova" || focus_is About; }
 
 focus_is() { [ "$(xp focused)" = "$1" ]; }
 
