@@ -4,9 +4,10 @@
 #   wine-run.sh --prefix DIR PROGRAM [ARGUMENTS...]  runs a console program, no display
 #   wine-run.sh --prefix DIR --make                  only makes the prefix (for a GUI test)
 #
-# The prefix is made once and kept (a fresh one takes 5 to 10 s); runs in the same prefix wait
-# for each other, and the prefix's wineserver is ended after each run. The program's output
-# comes with Unix line ends; its exit status is the script's.
+# The prefix is made once and kept (a fresh one takes 5 to 30 s); runs in the same prefix wait
+# for each other, and the prefix's wineserver is ended after each run. A console run also waits
+# for an X session that uses the prefix (tests/windows/winsession.py holds PREFIX.session.lock
+# while it runs). The program's output comes with Unix line ends; its exit status is the script's.
 set -euo pipefail
 
 wine=/usr/lib/wine/wine64
@@ -42,6 +43,10 @@ make_prefix() {
 }
 
 mkdir -p "$(dirname "${prefix}")"
+if [ "$1" != --make ]; then
+  exec 8>"${prefix}.session.lock"
+  flock -w 600 8
+fi
 exec 9>"${prefix}.lock"
 flock -w 600 9
 

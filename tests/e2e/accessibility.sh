@@ -9,14 +9,15 @@ SYSTEM_PYTHON=/usr/bin/python3
 BUS_LAUNCHER=/usr/libexec/at-spi-bus-launcher
 
 if [ -z "${PRISMOVA_A11Y_SESSION:-}" ]; then
+  # shellcheck source=SCRIPTDIR/processes.sh
+  source "${HERE}/processes.sh"
   missing=()
   [ -x "${BUS_LAUNCHER}" ] || missing+=(at-spi2-core)
   "${SYSTEM_PYTHON}" -c 'import pyatspi' 2>/dev/null || missing+=(python3-pyatspi)
   command -v dbus-run-session >/dev/null || missing+=(dbus-bin)
   command -v dbus-daemon >/dev/null || missing+=(dbus-daemon)
   if [ "${#missing[@]}" -gt 0 ]; then
-    echo "SKIP: no AT-SPI bus to test with: ${missing[*]} not installed"
-    exit 77
+    skip "no AT-SPI bus to test with: ${missing[*]} not installed"
   fi
   export PRISMOVA_A11Y_SESSION=1
   exec "${SYSTEM_PYTHON}" "${HERE}/atspi.py" session bash "$0"

@@ -9,8 +9,8 @@ source "$(dirname "$0")/session.sh"
 start_x
 for scale in 1.25 1.5 1.75; do
   export QT_SCALE_FACTOR=${scale}
+  # Every pixel blue at start: the About dialog may come over it any time after that.
   start_prismova_blue
-  xp screen-is 0 0 255 || die "at scale ${scale} the screen is not all blue at start"
   close_startup_dialog "at scale ${scale}: "
   # Far apart, so that no two clicks make a double click.
   for step in "7 5 255 0 0" "900 700 255 255 0" "300 500 0 128 0"; do

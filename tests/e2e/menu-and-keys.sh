@@ -70,9 +70,12 @@ done
 xp key Escape
 expect_exit "Esc" 0
 
-# F9 while the start-up timer still runs.
+# F9 while the timer that brings the dialog runs: F1 arms it, and F9 follows at once, so the
+# program has both keys before the timer can fire, however slow the machine.
 start_prismova_blue
-xp key F9
+close_startup_dialog
+wait_until 5 focus_is "Kelvador Prismova" || die "the test window did not get the focus back"
+xdotool key --clearmodifiers F1 F9
 expect_exit "F9" 0
 
 start_prismova_blue

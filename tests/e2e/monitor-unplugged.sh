@@ -80,10 +80,11 @@ for wm in none openbox; do
   set_screen_size 3200 1080
   add_monitor B 1280 1024 1920 0
   monitors_are 2 || die "${wm}: B did not come back: $(xr --listactivemonitors)"
-  sleep 1
-  covers "${wm}, B plugged in again" 255 255 0 0 0 1920 1080
-  area_is "${root_colour[@]}" 1920 0 1280 1080 || die "${wm}: the test window spills onto B"
+  # A key sent after the change: once its colour shows, the program has dealt with the change.
   xp move 1000 500
+  xp key F8
+  covers "${wm}, B plugged in again, then F8" 0 128 0 0 0 1920 1080
+  area_is "${root_colour[@]}" 1920 0 1280 1080 || die "${wm}: the test window spills onto B"
   xp key Escape
   expect_exit "${wm}: Esc" 0
 

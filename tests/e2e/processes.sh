@@ -7,16 +7,28 @@ die() {
   echo "FAIL: $*" >&2
   exit 1
 }
+# skip MESSAGE: a dependency the test needs is missing. CTest counts status 77 as a skip; under
+# CI=true nothing may skip, so it is a failure there.
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: $* (under CI=true a missing dependency fails the test)" >&2
+    exit 1
+  fi
+  echo "SKIP: $*"
+  exit 77
+}
 now_ms() { date +%s%3N; }
 
-# wait_until SECONDS COMMAND...: retries the command until it succeeds or the time is up.
+# wait_until SECONDS COMMAND...: retries the command until it succeeds or the time is up, every
+# POLL_SECONDS (a session whose checks cost more than an X probe polls less often).
+POLL_SECONDS=${POLL_SECONDS:-0.05}
 wait_until() {
   local seconds=$1
   shift
   local deadline=$(($(now_ms) + seconds * 1000))
   until "$@" >/dev/null 2>&1; do
     (($(now_ms) < deadline)) || return 1
-    sleep 0.05
+    sleep "${POLL_SECONDS}"
   done
 }
 
@@ -44,4 +56,24 @@ stop() {
     sleep 0.05
   done
   kill -KILL "${pid}" 2>/dev/null || true
+}
+
+# The program under test is PRISMOVA_PID, its stderr PRISMOVA_STDERR; EXIT_SECONDS is how long a
+# session gives it to end.
+
+# A sanitizer build reports a crash or a leak on stderr and exits with a status of its own.
+no_sanitizer_report() {
+  ! grep -E 'ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:' \
+    "${PRISMOVA_STDERR:?}" || die "$1: the sanitizer reported a fault"
+}
+
+# expect_exit WHAT STATUS: the program ends, with that status and no sanitizer report. After
+# SIGTERM or SIGINT the program ends by the signal itself once it has cleaned up (128 + signal).
+expect_exit() {
+  local what=$1 expected=$2
+  wait_exit "${PRISMOVA_PID}" "${EXIT_SECONDS:-10}"
+  no_sanitizer_report "${what}"
+  [ "${EXIT_STATUS}" -eq "${expected}" ] ||
+    die "${what}: exit status ${EXIT_STATUS}, expected ${expected}"
+  log "${what}: the process ended with status ${EXIT_STATUS}"
 }

@@ -26,6 +26,8 @@ ulimit -c 0
 XVFB_PID=
 WM_PID=
 PRISMOVA_PID=
+PRISMOVA_STDERR=${E2E_WORK}/prismova-stderr.log
+EXIT_SECONDS=10
 STARTED_PIDS=()
 SCREEN_WIDTH=1280
 SCREEN_HEIGHT=800
@@ -150,12 +152,15 @@ start_prismova() {
   STARTED_PIDS+=("${PRISMOVA_PID}")
 }
 
-# Starts the program and waits for its blue screen; the test window then has the focus.
+# Starts the program and waits until every pixel of the screen is blue and the program has the
+# focus: the test window, or on a busy machine already the About dialog that comes a second
+# later. Other sessions may be starting beside this one: the waits leave room for that.
 start_prismova_blue() {
   start_prismova
-  xp wait-screen 0 0 255 10000 >/dev/null || die "the screen did not turn blue"
-  wait_until 5 focus_is "Kelvador Prismova" || die "the test window did not get the focus"
+  xp wait-screen 0 0 255 20000 >/dev/null || die "the screen did not turn blue"
+  wait_until 15 focus_in_program || die "neither of the program's windows got the focus"
 }
+focus_in_program() { focus_is "Kelvador Prismova" || focus_is About; }
 
 focus_is() { [ "$(xp focused)" = "$1" ]; }
 
@@ -169,21 +174,6 @@ close_startup_dialog() {
 
 # window_field INFO KEY: one value from the probe's window-info output.
 window_field() { sed -n "s/^$2=//p" <<<"$1"; }
-
-# A sanitizer build reports a crash or a leak on stderr and exits with a status of its own.
-no_sanitizer_report() {
-  ! grep -E 'ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:' \
-    "${E2E_WORK}/prismova-stderr.log" || die "$1: the sanitizer reported a fault"
-}
-
-expect_exit() {
-  local what=$1 expected=$2
-  wait_exit "${PRISMOVA_PID}" 5
-  no_sanitizer_report "${what}"
-  [ "${EXIT_STATUS}" -eq "${expected}" ] ||
-    die "${what}: exit status ${EXIT_STATUS}, expected ${expected}"
-  log "${what}: the process ended with status ${EXIT_STATUS}"
-}
 
 # dialog_point X Y: the screen position of a point given in the About dialog's design pixels.
 dialog_point() {

@@ -229,14 +229,19 @@ class StormTest : public QObject {
 
  private slots:
   void stormKeepsTheCycleAndEndsOnEsc() {
-    const quint32 seed = qEnvironmentVariableIsSet("PRISMOVA_STORM_SEED")
-                             ? qgetenv("PRISMOVA_STORM_SEED").toUInt()
-                             : QRandomGenerator::system()->generate();
+    quint32 seed = QRandomGenerator::system()->generate();
+    if (qEnvironmentVariableIsSet("PRISMOVA_STORM_SEED")) {
+      bool number = false;
+      seed = qgetenv("PRISMOVA_STORM_SEED").toUInt(&number);
+      QVERIFY2(number, "PRISMOVA_STORM_SEED is not a number from 0 to 4294967295");
+    }
     const int steps = qEnvironmentVariableIsSet("PRISMOVA_STORM_STEPS")
                           ? qEnvironmentVariableIntValue("PRISMOVA_STORM_STEPS")
                           : 3000;
     const QByteArray replay =
         QStringLiteral("replay with PRISMOVA_STORM_SEED=%1").arg(seed).toUtf8();
+    // Said first, so a crash that ends the run before any check still tells how to repeat it.
+    qInfo("seed %u, %d steps: %s", seed, steps, replay.constData());
 
     harness::StartProgram();
     QVERIFY(QTest::qWaitForWindowExposed(MainWindow()));

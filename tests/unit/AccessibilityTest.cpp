@@ -52,6 +52,10 @@ void ClickAt(QWidget* dialog, QPoint at) {
   QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// The rows that need the dialog up test what it says and how its keys go, not when it comes:
+// the start-up timer fires at once instead of after a second (the app tests time it).
+void DialogComesAtOnce() { Frm_main->TimerShow->SetInterval(1); }
+
 // A point of the About dialog given in its design's pixels.
 QPoint DesignPoint(QWidget* dialog, int x, int y) {
   return {x * dialog->width() / 484, y * dialog->height() / 311};
@@ -145,6 +149,7 @@ class AccessibilityTest : public QObject {
       }
       QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
     });
+    DialogComesAtOnce();
     QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
     QTRY_VERIFY(!AboutShown());
     QVERIFY(active);
@@ -203,6 +208,7 @@ class AccessibilityTest : public QObject {
       openAfterInput = dialog->isVisible();
       QTest::keyClick(dialog->windowHandle(), closeKey);
     });
+    DialogComesAtOnce();
     QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
     QTRY_VERIFY(!AboutShown());
     QVERIFY(focusedBefore);
@@ -236,6 +242,7 @@ class AccessibilityTest : public QObject {
       after = close->grab().toImage();
       QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
     });
+    DialogComesAtOnce();
     QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
     QTRY_VERIFY(!AboutShown());
     QVERIFY(!before.isNull() && !after.isNull());
@@ -269,6 +276,7 @@ class AccessibilityTest : public QObject {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     ModalWatcher closer(
         [](QWidget* dialog) { QTest::keyClick(dialog->windowHandle(), Qt::Key_Return); });
+    DialogComesAtOnce();
     QTRY_COMPARE_WITH_TIMEOUT(closer.count(), 1, 5000);
     QTRY_VERIFY(!AboutShown());
     closer.Stop();

@@ -19,16 +19,13 @@
 
 #include "About.h"
 #include "Main.h"
+#include "StartUp.h"
 
 namespace harness {
 
-// Steps 1 to 5 of the program's start-up, then the main form shown as the message loop would.
+// The program's start-up, then the main form shown as the message loop would.
 inline void StartProgram() {
-  forms::Application->Initialize();
-  forms::Application->MainFormOnTaskBar = true;
-  forms::Application->SetTitle("Kelvador Prismova");
-  forms::Application->CreateForm(Frm_main);
-  forms::Application->CreateForm(Frm_about);
+  StartPrismova();
   forms::Application->ShowMainForm();
 }
 

@@ -40,7 +40,7 @@ shown_after() {
 
 start_sway 1
 started=$(now_ms)
-start_prismova
+start_prismova --protocol-log
 wait_until 30 window "Kelvador Prismova" || die "no window titled \"Kelvador Prismova\" appeared"
 mapped=$(now_ms)
 wait_until 10 window About || die "the About dialog did not appear"

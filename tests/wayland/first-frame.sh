@@ -7,7 +7,7 @@ source "$(dirname "$0")/session.sh"
 
 start_sway 1
 started=$(now_ms)
-start_prismova
+start_prismova --protocol-log
 # Every shot until the first blue one shows the bare background: no small window, no part of
 # the output covered, no other colour on the way. On a slow machine the first shot past the
 # background may already hold the About dialog: then it is blue all round the dialog.
@@ -50,6 +50,4 @@ log "first buffer of the test window: ${first}; full screen asked for on: $(prot
 screenshot wayland-first-frame
 
 kill -TERM "${PRISMOVA_PID}"
-wait_exit "${PRISMOVA_PID}" 10
-no_sanitizer_report "SIGTERM"
-[ "${EXIT_STATUS}" -eq 0 ] || [ "${EXIT_STATUS}" -eq 143 ] || die "SIGTERM: exit status ${EXIT_STATUS}"
+expect_exit "SIGTERM" 143

@@ -11,7 +11,7 @@ source "$(dirname "$0")/session.sh"
 open_menu() {
   click "$1" "$2" 3
   wait_until 10 test_fails output_is HEADLESS-1 "${COLOUR[@]}" || die "a right click at $1,$2 opened no menu"
-  settle # the menu's first frame may still be on its way
+  settle HEADLESS-1 # the menu's first frame may still be on its way
   output_is HEADLESS-1 "${COLOUR[@]}" && die "the menu closed by itself"
   local mx my mw mh
   read -r mx my mw mh <<<"$(python3 "${WL_TOOLS}/ppm.py" box "${WL_WORK}/shot.ppm" "${COLOUR[@]}")"

@@ -7,6 +7,9 @@
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/../e2e/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/processes.sh"
+# Each poll asks sway over IPC or takes a screenshot: a few times a second is enough.
+POLL_SECONDS=0.2
+EXIT_SECONDS=10
 
 : "${PRISMOVA:?}" "${PRISMOVA_ARTEFACTS:?}"
 WL_NAME=$(basename "$0" .sh)
@@ -16,11 +19,6 @@ OUTPUT_HEIGHT=800
 # Outputs' backgrounds: none of them is one of the program's six colours.
 BACKGROUND_1=(128 128 128)
 BACKGROUND_2=(64 64 64)
-
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
 
 # What the suite needs besides the build; without it there is nothing to test against.
 [ -n "${VIRTUAL_POINTER:-}" ] || skip "the virtual pointer helper was not built: ${VIRTUAL_POINTER_MISSING:-}"
@@ -129,6 +127,7 @@ WL_WORK=$(mktemp -d /tmp/prismova-wayland-"${WL_NAME}".XXXXXX)
 chmod 0711 "${WL_WORK}"
 mkdir -m 0700 "${WL_WORK}/runtime" "${WL_WORK}/home"
 mkdir -m 0755 "${WL_WORK}/bin"
+PRISMOVA_STDERR=${WL_WORK}/prismova-stderr.log
 chown "${SESSION_UID}:${SESSION_GID}" "${WL_WORK}/runtime" "${WL_WORK}/home"
 install -m 0755 "${PRISMOVA}" "${WL_WORK}/bin/prismova"
 install -m 0755 "${VIRTUAL_POINTER}" "${WL_WORK}/bin/virtual-pointer"
@@ -194,13 +193,15 @@ EOF
 hex() { printf '#%02x%02x%02x' "$@"; }
 seat_is() { [ "$(state get_seats seat)" = "$1" ]; }
 
-# start_prismova: the program as a Wayland client, with its protocol log on its stderr.
+# start_prismova [--protocol-log]: the program as a Wayland client; with --protocol-log, for the
+# tests that read it (protocol), its protocol log on its stderr.
 start_prismova() {
-  local stderr=${WL_WORK}/prismova-stderr.log
+  local stderr=${PRISMOVA_STDERR} debug=()
+  [ "${1:-}" != --protocol-log ] || debug=(WAYLAND_DEBUG=1)
   [ ! -e "${stderr}" ] || mv "${stderr}" "${WL_WORK}/prismova-stderr-$(now_ms).log"
   # A background job of a script ignores SIGINT; the program gets what a terminal would give it.
   "${AS_USER[@]}" env -i --default-signal=INT,QUIT "${SESSION_ENV[@]}" QT_QPA_PLATFORM=wayland \
-    WAYLAND_DEBUG=1 "${WL_WORK}/bin/prismova" >"${WL_WORK}/prismova-stdout.log" 2>"${stderr}" &
+    "${debug[@]}" "${WL_WORK}/bin/prismova" >"${WL_WORK}/prismova-stdout.log" 2>"${stderr}" &
   PRISMOVA_PID=$!
   STARTED_PIDS+=("${PRISMOVA_PID}")
 }
@@ -264,21 +265,6 @@ click() {
 }
 key() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" wtype -k "$1"; }
 
-# A sanitizer build reports a crash or a leak on stderr and exits with a status of its own.
-no_sanitizer_report() {
-  ! grep -E 'ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:' \
-    "${WL_WORK}/prismova-stderr.log" || die "$1: the sanitizer reported a fault"
-}
-
-expect_exit() {
-  local what=$1 expected=$2
-  wait_exit "${PRISMOVA_PID}" 10
-  no_sanitizer_report "${what}"
-  [ "${EXIT_STATUS}" -eq "${expected}" ] ||
-    die "${what}: exit status ${EXIT_STATUS}, expected ${expected}"
-  log "${what}: the process ended with status ${EXIT_STATUS}"
-}
-
 # dialog_point X Y: the screen position of a point given in the About dialog's design pixels.
 dialog_point() {
   local cx cy cw ch
@@ -300,15 +286,17 @@ dialog_count() {
     $((left - origin)) "${top}" $((right - left)) $((bottom - top))
 }
 
-# settle: waits until the program has said nothing to the compositor for 0.3 s, so that what
-# it shows has reached the screen.
+# settle OUTPUT: waits until two shots of the output 0.3 s apart are the same, so that what the
+# program shows has reached the screen.
 settle() {
-  local log_file=${WL_WORK}/prismova-stderr.log size deadline=$(($(now_ms) + 5000))
-  size=$(stat -c %s "${log_file}")
+  local deadline=$(($(now_ms) + 5000))
+  take_shot "$1" || die "grim took no shot of $1"
+  mv "${WL_WORK}/shot.ppm" "${WL_WORK}/settle.ppm"
   while sleep 0.3; do
-    [ "$(stat -c %s "${log_file}")" = "${size}" ] && return 0
-    size=$(stat -c %s "${log_file}")
-    (($(now_ms) < deadline)) || die "the program kept talking to the compositor for 5 s"
+    take_shot "$1" || die "grim took no shot of $1"
+    cmp -s "${WL_WORK}/shot.ppm" "${WL_WORK}/settle.ppm" && return 0
+    mv "${WL_WORK}/shot.ppm" "${WL_WORK}/settle.ppm"
+    (($(now_ms) < deadline)) || die "$1 kept changing for 5 s"
   done
 }
 
@@ -320,4 +308,5 @@ close_about_by_click() {
   wait_until 10 no_window About || die "a click on Close left the About dialog open"
 }
 
-protocol() { python3 "${WL_TOOLS}/wayland_log.py" "$1" "${WL_WORK}/prismova-stderr.log" "${@:2}"; }
+# protocol QUERY...: what the protocol log of a program started with --protocol-log says.
+protocol() { python3 "${WL_TOOLS}/wayland_log.py" "$1" "${PRISMOVA_STDERR}" "${@:2}"; }

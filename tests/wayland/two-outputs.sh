@@ -11,7 +11,7 @@ pointer_to $((OUTPUT_WIDTH + OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
 [ "$(state get_outputs focused-output)" = HEADLESS-2 ] || die "the focus is not on HEADLESS-2"
 wait_until 10 output_is HEADLESS-2 "${BACKGROUND_2[@]}" || die "HEADLESS-2 does not show its background"
 
-start_prismova
+start_prismova --protocol-log
 wait_until 30 window "Kelvador Prismova" || die "no window titled \"Kelvador Prismova\" appeared"
 wait_until 10 test "$(window "Kelvador Prismova" fullscreen)" = 1 || die "the test window is not full screen"
 [ "$(window "Kelvador Prismova" shell)" = xdg_shell ] || die "the program is not a Wayland client"
@@ -39,6 +39,4 @@ output_is HEADLESS-1 "${BACKGROUND_1[@]}" $(dialog_frame_on HEADLESS-1) ||
 screenshot wayland-two-outputs
 
 kill -TERM "${PRISMOVA_PID}"
-wait_exit "${PRISMOVA_PID}" 10
-no_sanitizer_report "SIGTERM"
-[ "${EXIT_STATUS}" -eq 0 ] || [ "${EXIT_STATUS}" -eq 143 ] || die "SIGTERM: exit status ${EXIT_STATUS}"
+expect_exit "SIGTERM" 143

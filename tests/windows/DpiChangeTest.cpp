@@ -9,6 +9,7 @@
 // scaling rule: fonts scale by the density, every position and size by the new text height.
 #include "About.h"
 #include "Main.h"
+#include "StartUp.h"
 #include "forms/Forms.h"
 
 #include <windows.h>
@@ -298,10 +299,7 @@ void CALLBACK Poll(HWND, UINT, UINT_PTR timer, DWORD) {
 }  // namespace
 
 int main() {
-  forms::Application->Initialize();
-  forms::Application->SetTitle("Kelvador Prismova");
-  forms::Application->CreateForm(Frm_main);
-  forms::Application->CreateForm(Frm_about);
+  StartPrismova();
   gStarted = GetTickCount64();
   SetTimer(nullptr, 0, kPollMilliseconds, &Poll);
   forms::Application->Run();

@@ -4,16 +4,15 @@ as a screen reader does. The About window is a dialog (ROLE_SYSTEM_DIALOG) named
 full-screen test window stays a plain client area (ROLE_SYSTEM_CLIENT). Tab leaves the focus on
 Close, and Enter then closes the dialog.
 
-The session (Xvfb, openbox, a fresh Wine prefix, the program) is the end-to-end test's, and is
+The session (Xvfb, openbox, the kept Wine prefix, the program) is the end-to-end test's, and is
 ended the same way whatever happens."""
 
-import argparse
-import os
 import subprocess
 import sys
 
-from e2e import Test
-from winsession import BLUE, WINE, Failure, Session, end_on_signals, run_in_session, wait_for
+import e2e
+import winsession
+from winsession import BLUE, WINE, Failure
 
 ROLE_SYSTEM_CLIENT = 10
 ROLE_SYSTEM_DIALOG = 18
@@ -41,11 +40,19 @@ def role_number(window):
     return int(head) if head.isdigit() else None
 
 
+class Test(e2e.Test):
+    def __init__(self, session, options):
+        super().__init__(session, options, "windows-accessibility-failure.png")
+
+    def run(self):
+        run(self, self.options)
+
+
 def run(test, options):
     s = test.s
     s.start_program(options.exe)
     # The dialog comes a second after the blue screen; a busy machine may show both at once.
-    wait_for(test.about_window, 30, "About window on the X server")
+    test.check_within("the About window is on the X server", test.about_window, 30)
 
     windows = probe(s, options)
     about = windows.get("About")
@@ -60,6 +67,7 @@ def run(test, options):
     test.check("the test window is named Kelvador Prismova", main["name"] == "Kelvador Prismova",
                main["name"])
 
+    test.check_within("the About window has the keyboard", test.about_active, 5)
     s.xdotool("key", "Tab")
     test.screenshot("windows-accessibility-after-tab.png")
     after_tab = probe(s, options).get("About")
@@ -67,9 +75,7 @@ def run(test, options):
     test.check("after Tab the dialog is still a dialog", role_number(after_tab) == ROLE_SYSTEM_DIALOG,
                after_tab["role"])
     s.xdotool("key", "Return")
-    test.wait_screen(BLUE, "whole screen blue once Enter closed the dialog after Tab")
-    wait_for(lambda: not test.about_window(), 5, "About window gone after Tab and Enter")
-    test.check("Tab then Enter closes the About dialog", True)
+    test.dialog_closed(BLUE, "Tab then Enter")
 
     s.xdotool("key", "Escape")
     try:
@@ -79,28 +85,5 @@ def run(test, options):
     test.check("Escape ends the program with status 0", status == 0, f"status {status}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--artefacts", required=True)
-    options = parser.parse_args()
-    os.makedirs(options.work, exist_ok=True)
-    os.makedirs(options.artefacts, exist_ok=True)
-
-    end_on_signals()
-    session = Session(options.work, options.wine_run, os.path.join(options.work, "prefix"))
-    test = Test(session, options)
-
-    def start():
-        session.start_display()
-        session.start_window_manager()
-        session.make_prefix(fresh=True)
-
-    return run_in_session(session, test, start, lambda: run(test, options), "windows-accessibility-failure.png")
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(winsession.main(Test, lambda parser: parser.add_argument("--probe", required=True)))

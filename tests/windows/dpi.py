@@ -4,20 +4,19 @@ screen's pixels. The whole screen is covered, the About dialog is scaled by the 
 with nothing cut off, the menu shows its larger images, a click steps the colour and Esc ends
 the program.
 
-The Wine prefix is kept between runs and between densities (making one takes half a minute);
-each run sets its density and restarts Wine. Every process it starts is ended when it finishes,
+The Wine prefix is the one all the end-to-end scripts keep; each run sets its density and
+restarts Wine. Every process it starts is ended when it finishes,
 passes or fails; the screenshots stay in the artefacts folder."""
 
-import argparse
 import os
 import re
 import subprocess
 import sys
 import time
 
+import winsession
 from winsession import (ABOUT_CLIENT, BLUE, CLOSE_BUTTON, MAROON, NAMES, RED, SILVER, Failure,
-                        ScreenTest, Session, end_on_signals, find_picture, read_bitmap,
-                        run_in_session, wait_for)
+                        ScreenTest, find_picture, read_bitmap, wait_for)
 
 DESIGN_PPI = 96
 DESIGN_TEXT_HEIGHT = 13  # of the dialog's font, Tahoma -11, at 96 ppi
@@ -71,7 +70,7 @@ def ink_box(image, color):
 
 class Test(ScreenTest):
     def __init__(self, session, options):
-        super().__init__(session, options.artefacts)
+        super().__init__(session, options.artefacts, f"windows-{options.ppi}ppi-failure.png")
         self.options = options
         self.ppi = options.ppi
         self.name = f"windows-{self.ppi}ppi"
@@ -92,9 +91,8 @@ class Test(ScreenTest):
         s.start_program(self.options.exe)
         wait_for(lambda: self.centre() == BLUE, 90, "blue at the centre after start",
                  interval=0.01)
-        self.wait_screen(BLUE, "whole screen blue", timeout=2)
-        self.check(f"at {self.ppi} ppi the whole screen is blue, every one of its "
-                   f"{s.screen.width}x{s.screen.height} pixels", True)
+        self.wait_screen(BLUE, f"at {self.ppi} ppi the whole screen is blue, every one of its "
+                         f"{s.screen.width}x{s.screen.height} pixels", timeout=2)
         self.screenshot(f"{self.name}-start.png")
 
         wait_for(lambda: self.centre() != BLUE, 10, "About dialog over the test window")
@@ -110,8 +108,7 @@ class Test(ScreenTest):
         self.dialog_closed(BLUE, "a click on Close")
 
         s.xdotool("mousemove", "200", "150", "click", "1")
-        self.wait_screen(RED, "whole screen red after a click")
-        self.check("a click steps the whole screen to red", True)
+        self.wait_screen(RED, "a click steps the whole screen to red")
 
         self.check_menu()
 
@@ -168,50 +165,36 @@ class Test(ScreenTest):
         size = MENU_IMAGE_SIZE[self.ppi]
         s.xdotool("mousemove", "300", "200", "click", "3")
         wait_for(lambda: s.screen.pixel(310, 210) != RED, 5, "menu at the pointer")
-        time.sleep(0.5)
-        self.screenshot(f"{self.name}-menu.png")
-        menu = s.screen.grab(300, 200, 12 * size + 100, 6 * size + 60)
+        pictures = {name: read_bitmap(os.path.join(self.options.resources, f"{name}-{size}.bmp"))
+                    for name in ("menu-about", "menu-next", "menu-exit")}
         places = {}
-        for name in ("menu-about", "menu-next", "menu-exit"):
-            picture = read_bitmap(os.path.join(self.options.resources, f"{name}-{size}.bmp"))
-            places[name] = find_picture(menu, picture, SILVER)
+
+        def menu_drawn():
+            menu = s.screen.grab(300, 200, 12 * size + 100, 6 * size + 60)
+            places.update((name, find_picture(menu, picture, SILVER))
+                          for name, picture in pictures.items())
+            return None not in places.values()
+
+        # The menu may still be painting: it is drawn once every image is in place.
+        try:
+            wait_for(menu_drawn, 5, "every image of the menu")
+        except Failure:
+            pass  # the checks below say which one is missing
+        self.screenshot(f"{self.name}-menu.png")
+        for name in pictures:
             self.check(f"the menu shows {name}-{size}.bmp, the {size} px image for "
                        f"{self.ppi} ppi", places[name] is not None)
         self.check("the images stand in the order About, Next, Exit",
                    places["menu-about"][1] < places["menu-next"][1] < places["menu-exit"][1],
                    str(places))
         s.xdotool("key", "Escape")
-        self.wait_screen(RED, "red screen after Escape closed the menu")
-        self.check("Escape closes the menu and leaves the program running",
-                   s.program.poll() is None)
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--ppi", type=int, required=True, choices=sorted(MENU_IMAGE_SIZE))
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--text-height", required=True, help="the text_height console program")
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--resources", required=True)
-    parser.add_argument("--prefix", required=True, help="the Wine prefix, kept between runs")
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--artefacts", required=True)
-    options = parser.parse_args()
-    os.makedirs(options.work, exist_ok=True)
-    os.makedirs(options.artefacts, exist_ok=True)
-
-    end_on_signals()
-    session = Session(options.work, options.wine_run, options.prefix)
-    test = Test(session, options)
-
-    def start():
-        session.start_display()
-        session.start_window_manager()
-        session.make_prefix(fresh=False)
-        session.set_pixels_per_inch(options.ppi)
-
-    return run_in_session(session, test, start, test.run, f"{test.name}-failure.png")
+        self.wait_screen(RED, "Escape closes the menu")
+        self.check("the program still runs once the menu is closed", s.program.poll() is None)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(winsession.main(Test, lambda parser: (
+        parser.add_argument("--ppi", type=int, required=True, choices=sorted(MENU_IMAGE_SIZE)),
+        parser.add_argument("--text-height", required=True,
+                            help="the text_height console program"),
+        parser.add_argument("--resources", required=True))))

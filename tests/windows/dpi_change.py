@@ -3,46 +3,21 @@ pixels per inch (the forms need a display to make their windows). The program's 
 decide; this passes on its output and its exit status. Every process it starts is ended when it
 finishes, passes or fails."""
 
-import argparse
-import os
-import signal
-import subprocess
 import sys
 
-from winsession import Failure, Session
+import winsession
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--test", required=True, help="the console test program")
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--prefix", required=True, help="the Wine prefix, kept between runs")
-    parser.add_argument("--work", required=True)
-    options = parser.parse_args()
-    os.makedirs(options.work, exist_ok=True)
+class Test(winsession.ScreenTest):
+    def __init__(self, session, options):
+        super().__init__(session, options.artefacts, "windows-dpi-change-failure.png")
+        self.options = options
 
-    def end(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, end)
-
-    session = Session(options.work, options.wine_run, options.prefix)
-    try:
-        session.start_display()
-        session.start_window_manager()
-        session.make_prefix(fresh=False)
-        session.set_pixels_per_inch(96)
-        output, status = session.run_console(options.test, timeout=120)
+    def run(self):
+        output, status = self.s.run_console(self.options.exe, timeout=120)
         print(output, end="")
-    except (Failure, subprocess.SubprocessError, OSError) as error:
-        print(f"FAIL {error}")
-        print("0 passed, 1 failed")
-        status = 1
-    finally:
-        session.stop()
-    return 0 if status == 0 else 1
+        self.check("the WM_DPICHANGED test program passes", status == 0, f"exit status {status}")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(winsession.main(Test))

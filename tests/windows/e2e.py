@@ -1,10 +1,9 @@
-"""The Windows program end to end: the real exe under Wine in a fresh prefix, on Xvfb with
+"""The Windows program end to end: the real exe under Wine in the kept prefix, on Xvfb with
 openbox, driven with real X input (xdotool) and read back from the screen's pixels.
 
 Every process it starts (Xvfb, openbox, the program, the prefix's wineserver) is ended when it
 finishes, passes or fails; the screenshots stay in the artefacts folder."""
 
-import argparse
 import os
 import re
 import subprocess
@@ -12,9 +11,10 @@ import sys
 import time
 
 import xscreen
+import winsession
 from winsession import (ABOUT_CLIENT, BLACK, BLUE, CLOSE_BUTTON, CYCLE, GREEN, MAROON, NAMES,
-                        RED, SILVER, YELLOW, Failure, ScreenTest, Session, end_on_signals,
-                        find_picture, read_bitmap, run_in_session, wait_for)
+                        RED, SILVER, YELLOW, Failure, ScreenTest, find_picture, read_bitmap,
+                        wait_for)
 
 # Motif hints as Wine sets them from the window style.
 MWM_DECOR_RESIZEH, MWM_DECOR_TITLE, MWM_DECOR_MENU = 4, 8, 16
@@ -24,8 +24,8 @@ MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 32, 64
 class Test(ScreenTest):
     """The whole program at 96 pixels per inch."""
 
-    def __init__(self, session, options):
-        super().__init__(session, options.artefacts)
+    def __init__(self, session, options, failure_shot="windows-failure.png"):
+        super().__init__(session, options.artefacts, failure_shot)
         self.options = options
 
     def run(self):
@@ -37,8 +37,7 @@ class Test(ScreenTest):
         shown = wait_for(lambda: self.centre() == BLUE, 90, "blue at the centre after start",
                          interval=0.005)
         print(f"     blue screen {shown - started:.1f} s after the start of wine64")
-        self.wait_screen(BLUE, "whole screen blue", timeout=0.7)
-        self.check("the whole screen is blue, every pixel", True)
+        self.wait_screen(BLUE, "the whole screen is blue, every pixel", timeout=0.7)
         self.screenshot("windows-start.png")
 
         # The countdown starts as the test window is created, before Wine has shown it: measured
@@ -86,14 +85,13 @@ class Test(ScreenTest):
         for step, color in enumerate(CYCLE):
             s.xdotool("mousemove", str(120 + 70 * step), "150")
             if step == 1:
-                wait_for(lambda: xscreen.pointer_visible(s.screen), 2, "pointer after a move")
-                self.check("moving the pointer shows it again", True)
+                self.check_within("moving the pointer shows it again",
+                                  lambda: xscreen.pointer_visible(s.screen), 2)
             s.xdotool("click", "1")
-            self.wait_screen(color, f"whole screen {NAMES[color]} after click {step + 1}")
-            self.check(f"click {step + 1} makes the whole screen {NAMES[color]} {color}", True)
+            self.wait_screen(color, f"click {step + 1} makes the whole screen {NAMES[color]} {color}")
             if step == 0:
-                wait_for(lambda: not xscreen.pointer_visible(s.screen), 2, "hidden pointer")
-                self.check("a click hides the pointer over the test window", True)
+                self.check_within("a click hides the pointer over the test window",
+                                  lambda: not xscreen.pointer_visible(s.screen), 2)
 
         s.xdotool("mousemove", "700", "500", "click", "--repeat", "2", "--delay", "80", "1")
         self.wait_screen(RED, "red screen after a double click")
@@ -103,13 +101,23 @@ class Test(ScreenTest):
 
         s.xdotool("mousemove", "300", "200", "click", "3")
         wait_for(lambda: s.screen.pixel(310, 210) != RED, 5, "menu at the pointer")
-        time.sleep(0.3)
-        self.screenshot("windows-menu.png")
-        menu = s.screen.grab(300, 200, 300, 200)
+        pictures = {name: read_bitmap(os.path.join(self.options.resources, name + "-16.bmp"))
+                    for name in ("menu-about", "menu-next", "menu-exit")}
         places = {}
-        for name in ("menu-about", "menu-next", "menu-exit"):
-            picture = read_bitmap(os.path.join(self.options.resources, name + "-16.bmp"))
-            places[name] = find_picture(menu, picture, SILVER)
+
+        def menu_drawn():
+            menu = s.screen.grab(300, 200, 300, 200)
+            places.update((name, find_picture(menu, picture, SILVER))
+                          for name, picture in pictures.items())
+            return None not in places.values()
+
+        # The menu may still be painting: it is drawn once every image is in place.
+        try:
+            wait_for(menu_drawn, 5, "every image of the menu")
+        except Failure:
+            pass  # the checks below say which one is missing
+        self.screenshot("windows-menu.png")
+        for name in pictures:
             self.check(f"the menu shows {name}.bmp with its silver masked out",
                        places[name] is not None)
         self.check("the images stand in the order About, Next, Exit",
@@ -122,34 +130,33 @@ class Test(ScreenTest):
         s.xdotool("mousemove", str(300 + nx + 40), str(200 + ny + 8))
         time.sleep(0.2)
         s.xdotool("click", "1")
-        self.wait_screen(YELLOW, "yellow screen after choosing Next (F8) with the mouse")
-        self.check('choosing "Next (F8)" with the mouse steps to yellow', True)
+        self.wait_screen(YELLOW, 'choosing "Next (F8)" with the mouse steps to yellow')
 
         s.xdotool("mousemove", "500", "300", "click", "3")
         wait_for(lambda: s.screen.pixel(510, 310) != YELLOW, 5, "menu at the pointer")
         s.xdotool("key", "n")
-        self.wait_screen(GREEN, "green screen after the access letter N")
-        self.check('the access letter N chooses "Next (F8)": green', True)
+        self.wait_screen(GREEN, 'the access letter N chooses "Next (F8)": green')
 
         s.xdotool("key", "F8")
-        self.wait_screen(BLACK, "black screen after F8")
-        self.check("F8 steps to black", True)
+        self.wait_screen(BLACK, "F8 steps to black")
 
-        for key in ("Return", "space"):
+        for key in ("Return", "KP_Enter", "space"):
             s.xdotool("key", "F1")
             self.wait_dialog(BLACK, time.monotonic(), f"F1 brings the dialog back ({key} test)")
-            time.sleep(0.3)
+            wait_for(self.about_active, 5, "About window active")
             s.xdotool("key", key)
             self.dialog_closed(BLACK, f"{key} on the focused Close button")
 
+        s.xdotool("mousemove", "700", "500")
         for key in ("shift+F10", "Menu"):
             s.xdotool("key", key)
-            wait_for(lambda: s.screen.pixel(10, 10) != BLACK, 5, f"menu after {key}")
-            self.check(f"{key} opens the menu at the window's corner", True)
+            self.check_within(f"{key} opens a menu", lambda: s.screen.pixel(10, 10) != BLACK, 5)
+            box = non_black_box(s.screen.grab(0, 0, 400, 300))
+            self.check(f"{key} opens the menu at the window's corner, not at the pointer",
+                       box is not None and box[0] <= 4 and box[1] <= 4, f"menu at {box}")
             s.xdotool("key", "Escape")
-            self.wait_screen(BLACK, "black screen after Escape closed the menu")
-            self.check("Escape closes the menu and leaves the program running",
-                       s.program.poll() is None)
+            self.wait_screen(BLACK, f"Escape closes the menu that {key} opened")
+            self.check("the program still runs once the menu is closed", s.program.poll() is None)
 
         s.xdotool("key", "Escape")
         try:
@@ -159,28 +166,16 @@ class Test(ScreenTest):
         self.check("Escape ends the program with status 0", status == 0, f"status {status}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--resources", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--artefacts", required=True)
-    options = parser.parse_args()
-    os.makedirs(options.work, exist_ok=True)
-    os.makedirs(options.artefacts, exist_ok=True)
-
-    end_on_signals()
-    session = Session(options.work, options.wine_run, os.path.join(options.work, "prefix"))
-    test = Test(session, options)
-
-    def start():
-        session.start_display()
-        session.start_window_manager()
-        session.make_prefix(fresh=True)
-
-    return run_in_session(session, test, start, test.run, "windows-failure.png")
+def non_black_box(image):
+    """The smallest rectangle holding every pixel that is not black: (left, top, right, bottom)."""
+    xs, ys = [], []
+    for y in range(image.height):
+        for x in range(image.width):
+            if image.pixel(x, y) != BLACK:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(winsession.main(Test, lambda parser: parser.add_argument("--resources", required=True)))

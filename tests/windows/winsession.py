@@ -2,12 +2,12 @@
 prefix at a chosen density, and the processes started in it, all ended by stop(). Also the
 picture helpers the end-to-end tests share."""
 
+import argparse
 import ctypes
 import fcntl
 import os
 import re
 import select
-import shutil
 import signal
 import struct
 import subprocess
@@ -55,19 +55,38 @@ def end_on_signals():
         signal.signal(signum, end)
 
 
-def run_in_session(session, test, start, body, failure_shot):
-    """Starts the session with start(), runs body(); a failure is printed and the screen kept as
-    failure_shot. The session is stopped whatever happens. Returns the exit status."""
+def main(make_test, add_arguments=lambda parser: None):
+    """The start of each end-to-end script: its arguments, then the session (Xvfb, openbox, the
+    kept Wine prefix at the test's density) and make_test(session, options).run() in it. A
+    failure is printed and the screen kept as the test's failure_shot; the session is stopped
+    whatever happens. Returns the exit status."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--prefix", required=True, help="the Wine prefix, kept between runs")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--artefacts", required=True)
+    add_arguments(parser)
+    options = parser.parse_args()
+    os.makedirs(options.work, exist_ok=True)
+    os.makedirs(options.artefacts, exist_ok=True)
+
+    end_on_signals()
+    session = Session(options.work, options.wine_run, options.prefix)
+    test = make_test(session, options)
     failed = 0
     try:
-        start()
-        body()
+        session.start_display()
+        session.start_window_manager()
+        session.make_prefix()
+        session.set_pixels_per_inch(test.ppi)
+        test.run()
     except (Failure, subprocess.SubprocessError, OSError) as error:
         failed = 1
         print(f"FAIL {error}")
         if session.screen:
             try:
-                test.screenshot(failure_shot)
+                test.screenshot(test.failure_shot)
             except RuntimeError as screenshot_error:
                 print(f"     no screenshot: {screenshot_error}")
     finally:
@@ -177,14 +196,11 @@ class Session:
         wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
                  10, "openbox to manage the screen")
 
-    def make_prefix(self, fresh):
-        """A fresh prefix, or the one made before if it is complete. One session at a time uses a
-        kept prefix."""
-        if not fresh:
-            self.lock = open(self.prefix + ".session.lock", "w")
-            fcntl.flock(self.lock, fcntl.LOCK_EX)
-        else:
-            shutil.rmtree(self.prefix, ignore_errors=True)
+    def make_prefix(self):
+        """The kept prefix, made the first time (that takes from a few seconds to half a minute);
+        one session at a time uses it, and each sets the density it needs."""
+        self.lock = open(self.prefix + ".session.lock", "w")
+        fcntl.flock(self.lock, fcntl.LOCK_EX)
         started = time.monotonic()
         subprocess.run([self.wine_run, "--prefix", self.prefix, "--make"], env=self.env,
                        check=True, timeout=200, stdin=subprocess.DEVNULL)
@@ -243,11 +259,15 @@ class Session:
 
 
 class ScreenTest:
-    """Checks of what the screen shows, one line each; the first failed one ends the test."""
+    """Checks of what the screen shows, one line each; the first failed one ends the test. A
+    test sets ppi (the density it runs at) and failure_shot (the screenshot's name on failure)."""
 
-    def __init__(self, session, artefacts):
+    ppi = 96
+
+    def __init__(self, session, artefacts, failure_shot):
         self.s = session
         self.artefacts = artefacts
+        self.failure_shot = failure_shot
         self.passed = 0
 
     def check(self, name, ok, detail=""):
@@ -255,6 +275,16 @@ class ScreenTest:
             raise Failure(name + (f": {detail}" if detail else ""))
         self.passed += 1
         print(f"ok   {name}")
+
+    def check_within(self, name, predicate, timeout, detail=lambda: "", interval=0.02):
+        """A check that must come true within the time; returns the moment it first did."""
+        try:
+            held = wait_for(predicate, timeout, name, interval)
+        except Failure:
+            raise Failure(f"{name}: not within {timeout} s" + (f"; {detail()}" if detail() else "")) from None
+        self.passed += 1
+        print(f"ok   {name}")
+        return held
 
     def screenshot(self, name):
         path = os.path.join(self.artefacts, name)
@@ -265,11 +295,9 @@ class ScreenTest:
         return self.s.screen.grab().uniform(color)
 
     def wait_screen(self, color, what, timeout=5):
-        try:
-            return wait_for(lambda: self.screen_is(color), timeout, what)
-        except Failure:
-            raise Failure(f"no {what} within {timeout} s; the screen shows "
-                          f"{self.s.screen.grab().colors()}") from None
+        """Checks that the whole screen turns that colour, every pixel, within the time."""
+        return self.check_within(what, lambda: self.screen_is(color), timeout,
+                                 lambda: f"the screen shows {self.s.screen.grab().colors()}")
 
     def centre(self):
         return self.s.screen.pixel(self.s.screen.width // 2, self.s.screen.height // 2)
@@ -277,6 +305,11 @@ class ScreenTest:
     def about_window(self):
         ids = self.s.run(["xdotool", "search", "--onlyvisible", "--name", "^About$"]).split()
         return ids[0] if ids else None
+
+    def about_active(self):
+        """The About window has the keyboard: the window manager made it the active window."""
+        about = self.about_window()
+        return about is not None and self.s.run(["xdotool", "getactivewindow"]).strip() == about
 
     def client_geometry(self, window):
         info = self.s.run(["xwininfo", "-id", window])
@@ -293,5 +326,5 @@ class ScreenTest:
         return self.about_window()
 
     def dialog_closed(self, color, what):
-        self.wait_screen(color, f"whole screen {NAMES[color]} again once {what}")
-        self.check(f"{what}: the dialog is gone and the screen is {NAMES[color]} again", True)
+        self.check_within(f"{what}: the About window is gone", lambda: not self.about_window(), 5)
+        self.wait_screen(color, f"{what}: the whole screen is {NAMES[color]} again")
