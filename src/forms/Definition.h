@@ -21,10 +21,14 @@ template <class F>
 using KeyHandler = void (F::*)(TObject* Sender, Word& Key, TShiftState Shift);
 template <class F>
 using KeyPressHandler = void (F::*)(TObject* Sender, char16_t& Key);
+// A form's field that holds a component. Spelt through this alias: clang-format releases
+// disagree on the spacing of a written-out pointer to member.
+template <class F, class C>
+using FieldOf = C* F::*;
 
 template <class F>
 struct LabelDef {
-  TLabel* F::*Field;
+  FieldOf<F, TLabel> Field;
   std::string_view Name;
   TBounds Bounds;
   std::string_view Caption;
@@ -34,7 +38,7 @@ struct LabelDef {
 
 template <class F>
 struct BevelDef {
-  TBevel* F::*Field;
+  FieldOf<F, TBevel> Field;
   std::string_view Name;
   TBounds Bounds;
   TBevelShape Shape = bsBox;
@@ -43,7 +47,7 @@ struct BevelDef {
 
 template <class F>
 struct BitBtnDef {
-  TBitBtn* F::*Field;
+  FieldOf<F, TBitBtn> Field;
   std::string_view Name;
   TBounds Bounds;
   std::string_view Caption;
@@ -54,7 +58,7 @@ struct BitBtnDef {
 
 template <class F>
 struct TimerDef {
-  TTimer* F::*Field;
+  FieldOf<F, TTimer> Field;
   std::string_view Name;
   bool Enabled = true;
   unsigned Interval = 1000;
@@ -63,7 +67,7 @@ struct TimerDef {
 
 template <class F>
 struct ImageListDef {
-  TImageList* F::*Field;
+  FieldOf<F, TImageList> Field;
   std::string_view Name;
   std::vector<std::string_view> Images;
   TColor BkColor = clSilver;
@@ -72,7 +76,7 @@ struct ImageListDef {
 
 template <class F>
 struct MenuItemDef {
-  TMenuItem* F::*Field;
+  FieldOf<F, TMenuItem> Field;
   std::string_view Name;
   std::string_view Caption;
   int ImageIndex = -1;
@@ -81,9 +85,9 @@ struct MenuItemDef {
 
 template <class F>
 struct PopupMenuDef {
-  TPopupMenu* F::*Field;
+  FieldOf<F, TPopupMenu> Field;
   std::string_view Name;
-  TImageList* F::*Images = nullptr;
+  FieldOf<F, TImageList> Images = nullptr;
   std::vector<MenuItemDef<F>> Items;
 };
 
@@ -107,7 +111,7 @@ struct FormDef {
   TFontDef Font;
   std::string_view Icon;
   bool HideCursorOnClick = false;
-  TPopupMenu* F::*PopupMenu = nullptr;
+  FieldOf<F, TPopupMenu> PopupMenu = nullptr;
   NotifyHandler<F> OnCreate = nullptr;
   NotifyHandler<F> OnClick = nullptr;
   NotifyHandler<F> OnShow = nullptr;
