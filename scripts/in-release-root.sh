@@ -2,13 +2,15 @@
 # Runs a command on another Debian release, in a throwaway root made with mmdebstrap from the
 # mirror that this machine's apt uses: the way CI proves that the README's commands work there.
 #
-#   scripts/in-release-root.sh RELEASE [COMMAND...]     (as root; COMMAND: scripts/test.sh)
+#   scripts/in-release-root.sh [--copy FILE]... RELEASE [COMMAND...]
 #
-# The root is made fresh under build/roots/ and holds a clean copy of the source tree (the files
-# git knows, none of this tree's build output) in /src, where COMMAND runs. /proc, /sys, /dev,
-# /dev/pts, and fresh tmpfs /dev/shm and /tmp are mounted; everything is unmounted and removed
-# afterwards, whatever COMMAND's status. What the builds kept (their artefacts/ folders and test
-# logs) is copied out first, to build/roots/RELEASE-results/.
+# As root; COMMAND is scripts/test.sh unless given. The root is made fresh under build/roots/ and
+# holds a clean copy of the source tree in /src, where COMMAND runs: the files git knows, none of
+# this tree's build output, so the builds there start from nothing; each FILE is copied beside
+# them. /proc, /sys, /dev, /dev/pts, and fresh tmpfs /dev/shm and /tmp are mounted; everything is
+# unmounted and removed afterwards, whatever COMMAND's status. What the builds kept (artefacts/
+# folders, test logs, packages in build/package/) is copied out first, to
+# build/roots/RELEASE-results/. COMMAND sees PRISMOVA_THROWAWAY_ROOT=1: it may install packages.
 #
 # Environment:
 #   RELEASE_ROOT=DIR  use and keep this root instead of a fresh one: made on the first run, reused
@@ -18,6 +20,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
 
+extra_files=()
+while [ "${1:-}" = --copy ]; do
+  [ -f "${2:-}" ] || {
+    echo "in-release-root.sh: --copy needs a file, not '${2:-}'" >&2
+    exit 2
+  }
+  extra_files+=("$(realpath "$2")")
+  shift 2
+done
 [ $# -ge 1 ] || {
   sed -n '5p' "$0" | sed 's/^# *//' >&2
   exit 2
@@ -73,8 +84,8 @@ cleanup() {
   if [ -d "${root}/src/build" ]; then
     rm -rf "${results}"
     mkdir -p "${results}"
-    (cd "${root}/src/build" && find . -maxdepth 4 \( -path '*/artefacts' -o -path '*/Testing/Temporary' \) \
-      -type d -print0 | xargs -0 -r cp -r --parents -t "${results}")
+    (cd "${root}/src/build" && find . -maxdepth 4 \( -path '*/artefacts' -o -path '*/Testing/Temporary' \
+      -o -path ./package \) -type d -print0 | xargs -0 -r cp -r --parents -t "${results}")
   fi
   local i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
@@ -113,6 +124,7 @@ rm -rf "${root}/src"
 mkdir -p "${root}/src"
 git ls-files -z --cached --others --exclude-standard |
   (cd "${source_dir}" && xargs -0 cp --parents -d -t "${root}/src")
+[ "${#extra_files[@]}" -eq 0 ] || cp -t "${root}/src" "${extra_files[@]}"
 phase "copying the sources"
 
 mount_in() {
@@ -133,7 +145,7 @@ mount_in /tmp -t tmpfs -o mode=1777,nosuid,nodev tmpfs
 cp /etc/resolv.conf "${root}/etc/resolv.conf" 2>/dev/null || true
 
 environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
-  LANG=C.UTF-8 TERM=dumb)
+  LANG=C.UTF-8 TERM=dumb PRISMOVA_THROWAWAY_ROOT=1)
 [ -z "${CI:-}" ] || environment+=("CI=${CI}")
 while IFS='=' read -r name _; do
   environment+=("${name}=${!name}")
