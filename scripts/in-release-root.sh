@@ -120,8 +120,9 @@ if [ ! -x "${root}/usr/bin/apt-get" ]; then
 fi
 
 # A clean copy of the sources: the files git tracks, and new ones it does not ignore.
-rm -rf "${root}/src"
+# A kept root keeps its build folders (builds there are incremental), nothing else.
 mkdir -p "${root}/src"
+find "${root}/src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
 git ls-files -z --cached --others --exclude-standard |
   (cd "${source_dir}" && xargs -0 cp --parents -d -t "${root}/src")
 [ "${#extra_files[@]}" -eq 0 ] || cp -t "${root}/src" "${extra_files[@]}"
