@@ -15,7 +15,8 @@
 # Environment:
 #   RELEASE_ROOT=DIR  use and keep this root instead of a fresh one: made on the first run, reused
 #                     after that (a faster loop while working on a release's failures).
-#   CI                passed on to COMMAND, as are PRISMOVA_* variables.
+#   CI                passed on to COMMAND, as are PRISMOVA_*, CMAKE_BUILD_PARALLEL_LEVEL and
+#                     CTEST_PARALLEL_LEVEL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
@@ -150,7 +151,7 @@ environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin H
 [ -z "${CI:-}" ] || environment+=("CI=${CI}")
 while IFS='=' read -r name _; do
   environment+=("${name}=${!name}")
-done < <(env | grep -E '^PRISMOVA_[A-Z_]*=' || true)
+done < <(env | grep -E '^(PRISMOVA_[A-Z_]*|CMAKE_BUILD_PARALLEL_LEVEL|CTEST_PARALLEL_LEVEL)=' || true)
 
 echo "in-release-root.sh: running ${command[*]} in the ${release} root" >&2
 set +e
