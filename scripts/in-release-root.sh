@@ -124,8 +124,12 @@ fi
 # A kept root keeps its build folders (builds there are incremental), nothing else.
 mkdir -p "${root}/src"
 find "${root}/src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
-git ls-files -z --cached --others --exclude-standard |
-  (cd "${source_dir}" && xargs -0 cp --parents -d -t "${root}/src")
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -d -t "${root}/src"
+else
+  # A tree without git (an unpacked archive): all of it but the build folders.
+  tar --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "${root}/src"
+fi
 [ "${#extra_files[@]}" -eq 0 ] || cp -t "${root}/src" "${extra_files[@]}"
 phase "copying the sources"
 
