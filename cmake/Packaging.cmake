@@ -34,9 +34,27 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # Dependencies come from the libraries the binary links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Wayland backend asks Qt's native interface for one protocol object (Qt's private API):
-# the package works only with the Qt it was built against, as Debian marks such packages.
-if(Qt6_VERSION)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-base-abi (= ${Qt6_VERSION})")
+# the package works only with the Qt it was built against, as Debian marks such packages. The
+# Qt library's package provides a virtual package for that ABI, whose name a release may change
+# (qt6-base-abi in Debian 12, qt6-base-private-abi in Debian 13): depend on the one that the
+# package holding the Qt library we link provides.
+get_target_property(qt_core_library Qt6::Core LOCATION)
+file(REAL_PATH "${qt_core_library}" qt_core_library)
+execute_process(COMMAND dpkg-query --search "${qt_core_library}"
+  OUTPUT_VARIABLE qt_core_owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX REPLACE "[:,].*" "" qt_core_owner "${qt_core_owner}")
+set(qt_private_abi "")
+if(qt_core_owner)
+  execute_process(COMMAND dpkg-query --show "--showformat=\${Provides}" "${qt_core_owner}"
+    OUTPUT_VARIABLE qt_core_provides ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX MATCH "qt6-base[a-z-]*-abi \\(= [^)]+\\)" qt_private_abi "${qt_core_provides}")
+endif()
+if(qt_private_abi)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${qt_private_abi}")
+  message(STATUS "Packaging: the package depends on ${qt_private_abi}, from ${qt_core_owner}")
+else()
+  message(WARNING "Packaging: ${qt_core_library} comes from no Debian package that provides Qt's "
+    "private ABI (${qt_core_owner}: '${qt_core_provides}'); the package will not name it")
 endif()
 # Qt's Wayland platform plugin is a package of its own: without it a Wayland session falls back
 # to XWayland, or, with none, the program cannot start.

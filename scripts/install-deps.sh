@@ -16,6 +16,17 @@ usage() {
   exit 2
 }
 
+# The virtual pointer's protocol description (wlr-virtual-pointer-unstable-v1.xml) comes only
+# with the sources of a Rust crate: its wlroots part has a package of its own since Debian 13,
+# in Debian 12 and Ubuntu 24.04 it is inside the crate's main package.
+wlr_protocols_package() {
+  if [ -n "$(version_of librust-wayland-protocols-wlr-dev)" ]; then
+    echo librust-wayland-protocols-wlr-dev
+  else
+    echo librust-wayland-protocols-dev
+  fi
+}
+
 group_packages() {
   case $1 in
     run)
@@ -28,8 +39,7 @@ group_packages() {
       echo xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev \
         libxtst-dev libxfixes-dev strace fonts-dejavu-core procps time
       # Wayland sessions on headless sway, and the accessibility checks over D-Bus
-      # (the virtual pointer's protocol description comes only with the Rust crate's sources)
-      echo sway swaybg grim wtype librust-wayland-protocols-dev at-spi2-core python3-pyatspi \
+      echo sway swaybg grim wtype "$(wlr_protocols_package)" at-spi2-core python3-pyatspi \
         dbus-daemon python3
       # icons, data files, the package and the source format
       echo librsvg2-bin icoutils desktop-file-utils appstream lintian man-db groff-base \
@@ -47,23 +57,45 @@ group_packages() {
 # Wine comes without its recommends: no 32-bit parts are needed.
 WINE_PACKAGES=(wine wine64 fonts-wine)
 
-# CMake 3.25 and Qt 6.4 are the oldest the build takes: Debian 12 and Ubuntu 24.04 have them,
-# Ubuntu 22.04 has only CMake 3.22 and Qt 6.2.
-read -r os_id os_version os_name <<<"$(
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then
+  apt=(sudo "${apt[@]}")
+fi
+# The version of a package that is installed, or else the one apt would install; none if neither.
+version_of() {
+  local version
+  version=$(dpkg-query -W -f='${db:Status-Status} ${Version}' "$1" 2>/dev/null |
+    sed -n 's/^installed //p')
+  [ -n "${version}" ] ||
+    version=$(apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" && $2 != "(none)" { print $2 }')
+  echo "${version}"
+}
+
+# A release is one we build on when it is Debian or derived from it (Ubuntu, Mint, Raspberry Pi
+# OS...) and apt offers CMake 3.25 and Qt 6.4 or newer: Debian 12 and Ubuntu 24.04 do, Ubuntu
+# 22.04 has only CMake 3.22 and Qt 6.2.
+read -r os_like os_name <<<"$(
   # shellcheck disable=SC1091
-  . /etc/os-release 2>/dev/null && echo "${ID:--} ${VERSION_ID:--} ${PRETTY_NAME:-}"
+  . /etc/os-release 2>/dev/null && echo "${ID:-} ${ID_LIKE:-}" | tr ' ' , && echo "${PRETTY_NAME:-}"
 )" || true
-major=${os_version%%.*}
-case ${os_id:-}:${major:-} in
-  debian:-) ;; # testing and unstable carry no version
-  debian:*) [[ ${major} =~ ^[0-9]+$ ]] && ((major >= 12)) || os_id=old ;;
-  ubuntu:*) [[ ${major} =~ ^[0-9]+$ ]] && ((major >= 24)) || os_id=old ;;
-  *) os_id=other ;;
-esac
-if [ "${os_id}" = old ] || [ "${os_id}" = other ]; then
-  echo "install-deps.sh: Prismova builds on Debian 12 or later and Ubuntu 24.04 or later," \
-    "not on ${os_name:-this system}." >&2
-  echo "It needs CMake 3.25 and Qt 6.4 or newer (Ubuntu 22.04 has CMake 3.22 and Qt 6.2)." \
+if ! [[ ,${os_like:-}, =~ ,(debian|ubuntu), ]] || ! command -v apt-get >/dev/null; then
+  echo "install-deps.sh: Prismova builds on Debian and the releases derived from it, with apt," \
+    "not on ${os_name:-this system}. Nothing was installed." >&2
+  exit 1
+fi
+# A fresh system may hold no package lists yet (a container, a root made by mmdebstrap): read
+# them first, or every package looks unknown.
+if [ -z "$(version_of cmake)" ] && [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -print -quit 2>/dev/null)" ]; then
+  if [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; then
+    "${apt[@]}" update
+  fi
+fi
+cmake_version=$(version_of cmake)
+qt_version=$(version_of qt6-base-dev)
+if ! dpkg --compare-versions "${cmake_version:-0}" ge 3.25 ||
+  ! dpkg --compare-versions "${qt_version:-0}" ge 6.4; then
+  echo "install-deps.sh: Prismova needs CMake 3.25 and Qt 6.4 or newer; apt offers CMake" \
+    "${cmake_version:-none} and Qt ${qt_version:-none} on ${os_name:-this system}." \
     "Nothing was installed." >&2
   exit 1
 fi
@@ -105,14 +137,12 @@ if [ "${#missing[@]}" -eq 0 ] && [ "${#missing_wine[@]}" -eq 0 ]; then
 fi
 
 echo "install-deps.sh: installing" "${missing[@]}" "${missing_wine[@]}" >&2
-apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q)
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || {
-    echo "install-deps.sh: installing them needs root: run it as root or install sudo" >&2
-    exit 1
-  }
-  apt=(sudo "${apt[@]}")
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+  echo "install-deps.sh: installing them needs root: run it as root or install sudo" >&2
+  exit 1
 fi
+# Another apt or dpkg at work holds the lock: apt waits for it (DPkg::Lock::Timeout) rather than
+# failing at once.
 "${apt[@]}" update
 if [ "${#missing[@]}" -gt 0 ]; then
   "${apt[@]}" install -y "${missing[@]}"

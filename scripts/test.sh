@@ -14,7 +14,15 @@ run() {
     ctest --preset "${preset}" || status=1
 }
 
-run default
-run sanitize
-run mingw
+# PRISMOVA_PRESETS picks some of the three (CI splits them between releases when time is short).
+read -ra presets <<<"${PRISMOVA_PRESETS:-default sanitize mingw}"
+for preset in "${presets[@]}"; do
+  case ${preset} in
+    default | sanitize | mingw) run "${preset}" ;;
+    *)
+      echo "test.sh: no preset '${preset}' (default, sanitize, mingw)" >&2
+      status=1
+      ;;
+  esac
+done
 exit "${status}"

@@ -20,7 +20,11 @@ struct Row {
   Values values;
 };
 
-Values Each(double RunResult::*field) {
+// A figure of each run, named by its member; spelt through an alias, which clang-format 14 and 19
+// space alike.
+using Figure = double RunResult::*;
+
+Values Each(Figure field) {
   return [field](const std::vector<RunResult>& runs) {
     std::vector<double> v;
     for (const RunResult& r : runs) v.push_back(r.*field);

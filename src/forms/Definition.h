@@ -23,10 +23,14 @@ template <class F>
 using KeyHandler = void (F::*)(TObject* Sender, Word& Key, TShiftState Shift);
 template <class F>
 using KeyPressHandler = void (F::*)(TObject* Sender, char16_t& Key);
+// A form's field that holds a component. Spelt through this alias: clang-format releases
+// disagree on the spacing of a written-out pointer to member.
+template <class F, class C>
+using FieldOf = C* F::*;
 
 template <class F>
 struct LabelDef {
-  TLabel* F::*Field;
+  FieldOf<F, TLabel> Field;
   std::string_view Name;
   TBounds Bounds;
   std::string_view Caption;
@@ -36,14 +40,14 @@ struct LabelDef {
 
 template <class F>
 struct BevelDef {
-  TBevel* F::*Field;
+  FieldOf<F, TBevel> Field;
   std::string_view Name;
   TBounds Bounds;
 };
 
 template <class F>
 struct BitBtnDef {
-  TBitBtn* F::*Field;
+  FieldOf<F, TBitBtn> Field;
   std::string_view Name;
   TBounds Bounds;
   std::string_view Caption;
@@ -53,7 +57,7 @@ struct BitBtnDef {
 
 template <class F>
 struct TimerDef {
-  TTimer* F::*Field;
+  FieldOf<F, TTimer> Field;
   std::string_view Name;
   std::optional<bool> Enabled = {};
   std::optional<unsigned> Interval = {};
@@ -62,7 +66,7 @@ struct TimerDef {
 
 template <class F>
 struct ImageListDef {
-  TImageList* F::*Field;
+  FieldOf<F, TImageList> Field;
   std::string_view Name;
   std::vector<std::string_view> Images;
   std::span<const int> Sizes = {};  // the sizes each image is rendered at
@@ -71,7 +75,7 @@ struct ImageListDef {
 
 template <class F>
 struct MenuItemDef {
-  TMenuItem* F::*Field;
+  FieldOf<F, TMenuItem> Field;
   std::string_view Name;
   std::string_view Caption;
   int ImageIndex = -1;
@@ -80,9 +84,9 @@ struct MenuItemDef {
 
 template <class F>
 struct PopupMenuDef {
-  TPopupMenu* F::*Field;
+  FieldOf<F, TPopupMenu> Field;
   std::string_view Name;
-  TImageList* F::*Images = nullptr;
+  FieldOf<F, TImageList> Images = nullptr;
   std::vector<MenuItemDef<F>> Items;
 };
 
@@ -106,7 +110,7 @@ struct FormDef {
   TFontDef Font;
   std::string_view Icon;
   bool HideCursorOnClick = false;
-  TPopupMenu* F::*PopupMenu = nullptr;
+  FieldOf<F, TPopupMenu> PopupMenu = nullptr;
   NotifyHandler<F> OnCreate = nullptr;
   NotifyHandler<F> OnClick = nullptr;
   NotifyHandler<F> OnShow = nullptr;

@@ -30,11 +30,30 @@ field() { dpkg-deb --field "${deb}" "$1"; }
 [ "$(field Version)" = "${version}" ] || fail "Version: $(field Version)"
 [ "$(field Maintainer)" = "Kelvador & Dravick Ltd. <packages@kdltd.example.com>" ] ||
   fail "Maintainer: $(field Maintainer)"
-# Computed by dpkg-shlibdeps from the libraries the binary links.
+# Computed by dpkg-shlibdeps from the libraries the binary links: the packages that hold them
+# here, whatever this release names them (libqt6core6, libqt6core6t64...).
+multiarch=$(dpkg-architecture --query DEB_HOST_MULTIARCH)
+owner() { dpkg-query --search "*/${multiarch}/$1" 2>/dev/null | sed -n '1s/[:,].*//p'; }
 depends=$(field Depends | sed 's/ *([^)]*)//g; s/, */\n/g')
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-  grep -Fxq "${library}" <<<"${depends}" || fail "Depends: $(field Depends) lacks ${library}"
+for library in libc.so.6 libstdc++.so.6 libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
+  package=$(owner "${library}")
+  if [ -z "${package}" ]; then
+    fail "no installed package holds ${library}"
+  else
+    grep -Fxq "${package}" <<<"${depends}" ||
+      fail "Depends: $(field Depends) lacks ${package}, which holds ${library}"
+  fi
 done
+# The exact private ABI of the Qt built against, by the name that Qt's package provides it here.
+qt_core=$(owner libQt6Core.so.6)
+abi=$(dpkg-query --show --showformat='${Provides}' "${qt_core:-none}" 2>/dev/null |
+  grep -o 'qt6-base[a-z-]*-abi (= [^)]*)' || true)
+if [ -z "${abi}" ]; then
+  fail "${qt_core:-no package} provides no Qt private ABI package"
+else
+  field Depends | sed 's/, */\n/g' | grep -Fxq "${abi}" ||
+    fail "Depends: $(field Depends) lacks ${abi}, which ${qt_core} provides"
+fi
 contents=$(dpkg-deb --contents "${deb}")
 grep -q ' \./usr/bin/prismova$' <<<"${contents}" || fail "no /usr/bin/prismova in the package"
 

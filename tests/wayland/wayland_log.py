@@ -10,7 +10,12 @@
 import re
 import sys
 
-CALL = re.compile(r"^\[ *([\d.]+)\]\s+(-> )?(\w+)@(\d+)\.(\w+)\((.*)\)$")
+# A message: "[stamp] -> wl_surface@12.attach(...)" from libwayland up to 1.22,
+# "[stamp] {Default Queue} -> wl_surface#12.attach(...)" from 1.23: the queue is optional and
+# objects are written with "@" or "#". A line that starts with a stamp but does not read so is a
+# format we do not know, and reading on would give an empty or wrong answer.
+STAMP = re.compile(r"^\[ *[\d.]+\]")
+CALL = re.compile(r"^\[ *([\d.]+)\]\s+(?:\{[^}]*\}\s+)?(-> )?(\w+)[@#](\d+)\.(\w+)\((.*)\)$")
 # The log's clock counts microseconds in 32 bits: it wraps every 71 minutes.
 WRAP_MS = 2**32 / 1000
 
@@ -20,9 +25,13 @@ def calls(path):
     start = previous = None
     wraps = 0
     with open(path, errors="replace") as f:
-        for line in f:
+        for number, line in enumerate(f, 1):
             match = CALL.match(line.strip())
             if not match:
+                # Qt's own messages share the stream; only a stamped line is the protocol's.
+                if STAMP.match(line.strip()):
+                    sys.exit(f"wayland_log.py: {path}:{number}: not a protocol message in a"
+                             f" format known here: {line.strip()}")
                 continue
             stamp, sent, interface, oid, request, args = match.groups()
             stamp = float(stamp)
@@ -36,7 +45,7 @@ def calls(path):
 
 
 def ids(args, interface):
-    return re.findall(rf"{interface}@(\d+)", args)
+    return re.findall(rf"{interface}[@#](\d+)", args)
 
 
 def main(argv):
@@ -51,7 +60,11 @@ def main(argv):
     shown = []  # (title, ms since the start, ms since the last key press)
     first_shown = []  # (title, size of the first buffer its surface showed)
     last_press = None
-    for ms, sent, obj, request, args in calls(path):
+    messages = list(calls(path))
+    if not messages:
+        # An empty answer from a log we could not read would pass for "no such request".
+        sys.exit(f"wayland_log.py: {path} holds no WAYLAND_DEBUG message")
+    for ms, sent, obj, request, args in messages:
         name = obj.split("@")[1]
         if obj.startswith("wl_keyboard@") and request == "key" and args.endswith(", 1"):
             last_press = ms

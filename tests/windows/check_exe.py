@@ -255,14 +255,42 @@ def check_version(checks, exe, copyright_file):
     )
 
 
+# The rows of objdump's import tables, by binutils release. Up to 2.43: "vma  hint  name", the
+# hint in decimal, or "vma  ordinal  <none>" for an import by ordinal. From 2.44:
+# "vma  ordinal  hint  name", the ordinal "<none>" for an import by name and the hint in hex.
+IMPORT_ROWS = (
+    re.compile(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)$"),
+    re.compile(r"^\s+[0-9a-f]+\s+(?:<none>|[0-9a-f]+)\s+[0-9a-f]{4}\s+(\w+)$"),
+    re.compile(r"^\s+[0-9a-f]+\s+[0-9a-f]+\s+(?:<none>\s*)+$"),
+)
+
+
+def import_names(headers):
+    """The function names in objdump -p's import tables. A row in no known format ends the test:
+    passing over it would read as "imports nothing Windows 7 lacks"."""
+    names = set()
+    table = False
+    for line in headers.splitlines():
+        if "Member-Name" in line:
+            table = True
+        elif not line.strip():
+            table = False
+        elif table:
+            match = next((m for m in (row.match(line) for row in IMPORT_ROWS) if m), None)
+            if not match:
+                sys.exit(f"check_exe.py: an import table row in a format not known here: {line!r}")
+            if match.groups():
+                names.add(match.group(1))
+    return names
+
+
 def check_headers(checks, exe, objdump):
     headers = run(objdump, "-p", exe)
     dlls = sorted(name.lower() for name in re.findall(r"DLL Name: (\S+)", headers))
     foreign = [name for name in dlls if name not in SYSTEM_DLLS and not name.startswith("api-ms-win-")]
     checks.expect("the exe imports only system DLLs", dlls and not foreign, f"imports {dlls}")
     print(f"     imports: {' '.join(dlls)}")
-    # Import table rows: address, hint, name.
-    names = set(re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)$", headers, re.M))
+    names = import_names(headers)
     newer = sorted(names & NEWER_THAN_WINDOWS_7)
     checks.expect("the exe imports no function Windows 7 lacks (the DPI ones load at run time)",
                   names and not newer, f"imports {newer}" if newer else "no import names read")
