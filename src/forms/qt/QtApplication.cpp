@@ -144,6 +144,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Prismova"));
     QApplication::setWindowIcon(ResourceIcon("prismova"));
+    PreferRasterOnly();
     InstallAccessibility();
     WatchScreens();
   }

@@ -58,7 +58,8 @@ class FormWidget final : public QWidget {
     setFocusPolicy(Qt::NoFocus);
   }
 
-  // On X11 a full-screen form is painted by the server alone (see SetNativeBackground).
+  // A full-screen form is painted by the X server alone (see SetNativeBackground), or on Wayland
+  // by the compositor (see SolidColourSurface).
   void SetPaintedNatively(bool native) {
     mNative = native;
     setAttribute(Qt::WA_PaintOnScreen, native);
@@ -214,7 +215,9 @@ class QtFormPeer final : public backend::FormPeer {
   }
 
   void ApplyColor() override {
-    if (mWidget->PaintedNatively())
+    if (mSolidColour)
+      mSolidColour->SetColour(ToQColor(mForm.Color()));
+    else if (mWidget->PaintedNatively())
       SetNativeBackground(mWidget, ToQColor(mForm.Color()));
     else
       mWidget->update();
@@ -241,7 +244,13 @@ class QtFormPeer final : public backend::FormPeer {
       for (const QScreen* screen : QGuiApplication::screens())
         largest = largest.expandedTo(screen->geometry().size());
       if (!largest.isEmpty()) mWidget->resize(largest);
+      if (!mWidget->testAttribute(Qt::WA_WState_Created)) {
+        mSolidColour = SolidColourSurface::Create();
+        mWidget->SetPaintedNatively(mSolidColour != nullptr);
+      }
       CreateWindow();
+      if (mSolidColour) mSolidColour->Attach(mWidget->windowHandle());
+      ApplyColor();
       mWidget->show();
       if (!RequestFullScreenWherePlaced(mWidget->windowHandle())) mWidget->showFullScreen();
       return;
@@ -390,6 +399,7 @@ class QtFormPeer final : public backend::FormPeer {
   ExposeWatcher mExposeWatcher;
   FrameExtentsWatcher mFrameWatcher;
   std::unique_ptr<KeysToModal> mKeysToModal;
+  std::unique_ptr<SolidColourSurface> mSolidColour;
   QEventLoop* mModalLoop = nullptr;
 };
 
