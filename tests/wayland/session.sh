@@ -270,6 +270,18 @@ no_sanitizer_report() {
     "${WL_WORK}/prismova-stderr.log" || die "$1: the sanitizer reported a fault"
 }
 
+# no_gl_stack WHEN: the running program has mapped no GL driver: no EGL vendor library, no Mesa
+# DRI driver, no LLVM, no GBM. It draws with the raster engine alone. (libEGL.so.1 itself is
+# glvnd's small dispatcher, which Debian's Qt Gui links, on X11 too: it loads a vendor library
+# only once something asks for EGL.)
+no_gl_stack() {
+  local mapped
+  mapped=$(grep -oE '/[^ ]*(libEGL_[^/ ]*|libGLX_[^/ ]*|_dri\.so|libLLVM[^/ ]*|libgbm[^/ ]*|libglapi[^/ ]*)$' \
+    "/proc/${PRISMOVA_PID}/maps" | sort -u) || true
+  [ -z "${mapped}" ] || die "$1: the program has mapped the GL stack: $(tr '\n' ' ' <<<"${mapped}")"
+  log "$1: no GL library mapped"
+}
+
 expect_exit() {
   local what=$1 expected=$2
   wait_exit "${PRISMOVA_PID}" 10
