@@ -119,14 +119,17 @@ std::unique_ptr<SolidColourSurface> SolidColourSurface::Create() {
   std::unique_ptr<SolidColourSurface> solid(new SolidColourSurface);
   solid->mDisplay = display;
   solid->mQueue = wl_display_create_queue(display);
+  if (!solid->mQueue) return nullptr;
   auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  if (!solid->mQueue || !wrapper) return nullptr;
+  if (!wrapper) return nullptr;
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), solid->mQueue);
-  solid->mRegistry = wl_display_get_registry(wrapper);
+  wl_registry* registry = wl_display_get_registry(wrapper);
   wl_proxy_wrapper_destroy(wrapper);
   Globals globals;
-  wl_registry_add_listener(solid->mRegistry, &kRegistryListener, &globals);
+  wl_registry_add_listener(registry, &kRegistryListener, &globals);
   const bool answered = wl_display_roundtrip_queue(display, solid->mQueue) >= 0;
+  // Bound once: globals announced later (an output plugged in) need not reach this listener.
+  wl_registry_destroy(registry);
   solid->mShm = globals.shm;
   solid->mViewporter = globals.viewporter;
   if (!answered || !globals.shm || !globals.viewporter) return nullptr;
@@ -140,7 +143,6 @@ SolidColourSurface::~SolidColourSurface() {
   if (mViewport) wp_viewport_destroy(mViewport);
   if (mViewporter) wp_viewporter_destroy(mViewporter);
   if (mShm) wl_shm_destroy(mShm);
-  if (mRegistry) wl_registry_destroy(mRegistry);
   if (mQueue) wl_event_queue_destroy(mQueue);
   if (mDisplay) wl_display_flush(mDisplay);
 }

@@ -14,7 +14,6 @@ class QWindow;
 struct wl_buffer;
 struct wl_display;
 struct wl_event_queue;
-struct wl_registry;
 struct wl_shm;
 struct wl_surface;
 struct wp_viewport;
@@ -59,7 +58,6 @@ class SolidColourSurface final : public QObject {
 
   wl_display* mDisplay = nullptr;
   wl_event_queue* mQueue = nullptr;  // ours, so that binding needs no turn of Qt's event loop
-  wl_registry* mRegistry = nullptr;
   wl_shm* mShm = nullptr;
   wp_viewporter* mViewporter = nullptr;
   bool mFractionalScale = false;
