@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Prismova and the baseline clients (Release, in build/bench) and measures them side by
-# side on Xvfb with openbox; bench/README.md says what each figure means. Arguments go to the
-# driver: --screen WxH (repeatable; default 1920x1080 and 7680x4320), --runs N, --idle-seconds S,
-# --clicks N, --candidate PATH, --raw.
+# side on Xvfb with openbox, then Prismova and the minimal Qt client on headless sway;
+# bench/README.md says what each figure means. Arguments go to the driver: --screen WxH
+# (repeatable; default 1920x1080 and 7680x4320), --runs N, --idle-seconds S, --clicks N,
+# --candidate PATH, --raw.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run bench
@@ -22,4 +23,4 @@ cmake --build "${build}" --target "${targets[@]}" >&2
 
 screens=()
 [[ " $* " == *" --screen "* ]] || screens=(--screen 1920x1080 --screen 7680x4320)
-exec "${build}/bench/bench_driver" "${clients[@]}" "${screens[@]}" "$@"
+exec "${build}/bench/bench_driver" "${clients[@]}" --sway "${screens[@]}" "$@"

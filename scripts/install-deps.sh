@@ -51,6 +51,9 @@ group_packages() {
     bench)
       echo libgtk-3-dev pkgconf valgrind xvfb xauth openbox xdotool x11-utils x11-xserver-utils \
         libx11-dev libxtst-dev libxfixes-dev procps time
+      # the same on headless sway: screencopy and the virtual pointer (their protocol
+      # descriptions come only with the Rust crate's sources), keys by wtype
+      echo sway wtype librust-wayland-protocols-dev
       ;;
   esac
 }

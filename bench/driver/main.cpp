@@ -19,6 +19,8 @@
 #include "fail.h"
 #include "measurements.h"
 #include "processes.h"
+#include "sway_run.h"
+#include "sway_server.h"
 #include "table.h"
 #include "x_server.h"
 
@@ -49,16 +51,18 @@ struct Options {
   double idleSeconds = 10;
   int clicks = 3;
   bool raw = false;
+  bool sway = false;  // the same rounds again on headless sway, Wayland clients only
 };
 
 void Usage() {
   std::fputs(
       "usage: bench_driver --prismova PATH --minimal-qt PATH --bare-xlib PATH\n"
       "                    [--minimal-gtk PATH] [--candidate PATH] [--screen WxH]...\n"
-      "                    [--runs N] [--idle-seconds S] [--clicks N] [--raw]\n"
+      "                    [--runs N] [--idle-seconds S] [--clicks N] [--sway] [--raw]\n"
       "--screen sets the size of every client's Xvfb (default 1920x1080); given more than once,\n"
       "every size is measured in turn. --candidate measures a second Prismova build the same\n"
-      "way, to see what a change does; --raw prints every run's figures to stderr.\n",
+      "way, to see what a change does; --sway measures Prismova and the minimal Qt client on\n"
+      "headless sway as well, at every size; --raw prints every run's figures to stderr.\n",
       stderr);
 }
 
@@ -106,6 +110,8 @@ Options Parse(int argc, char** argv) {
       o.clicks = static_cast<int>(number());
     } else if (arg == "--raw") {
       o.raw = true;
+    } else if (arg == "--sway") {
+      o.sway = true;
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       std::exit(0);
@@ -166,17 +172,19 @@ void PrintRaw(int round, const Client& client, const RunResult& r) {
                format(r.idleWakeUps, 0).c_str());
 }
 
-// Every round at one screen size; the number of client runs that failed.
+// Every round at one screen size, on X servers or on sway; the number of client runs that failed.
+template <typename Server, typename Run>
 int MeasureScreen(const Options& o, const std::vector<Client>& clients, Size size,
                   const std::string& dir, ScreenResults& results) {
-  std::vector<std::unique_ptr<XServer>> servers;
+  std::vector<std::unique_ptr<Server>> servers;
   for (std::size_t c = 0; c < clients.size(); ++c)
-    servers.push_back(std::make_unique<XServer>(size.width, size.height, dir));
+    servers.push_back(std::make_unique<Server>(size.width, size.height, dir));
   std::fprintf(stderr, "%dx%d: displays", size.width, size.height);
   for (const auto& server : servers) std::fprintf(stderr, " %s", server->Name().c_str());
   std::fprintf(stderr, "\n");
 
-  results = {size.width, size.height, std::vector<std::vector<RunResult>>(clients.size())};
+  results = {results.server, size.width, size.height,
+             std::vector<std::vector<RunResult>>(clients.size())};
   int failures = 0;
   // Round 0 warms the page cache and is not counted.
   for (int round = 0; round <= o.runs; ++round) {
@@ -184,10 +192,10 @@ int MeasureScreen(const Options& o, const std::vector<Client>& clients, Size siz
     std::vector<std::size_t> order(clients.size());
     for (std::size_t i = 0; i < order.size(); ++i)
       order[i] = (i + static_cast<std::size_t>(round)) % clients.size();
-    std::vector<std::unique_ptr<ClientRun>> runs(clients.size());
+    std::vector<std::unique_ptr<Run>> runs(clients.size());
     for (std::size_t c : order) {
-      runs[c] = std::make_unique<ClientRun>(clients[c], *servers[c],
-                                            dir + "/client" + std::to_string(c) + ".log");
+      runs[c] = std::make_unique<Run>(clients[c], *servers[c],
+                                      dir + "/client" + std::to_string(c) + ".log");
       runs[c]->Start(o.clicks);
     }
     for (auto& run : runs) run->BeginIdle();
@@ -238,14 +246,28 @@ int Run(int argc, char** argv) {
                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/no-session-bus"});
   std::fprintf(stderr, "logs in %s\n", dir.c_str());
 
-  Conditions conditions{o.runs, o.clicks, o.idleSeconds, LoadAverage(), 0};
-  std::vector<ScreenResults> screens(o.screens.size());
+  Conditions conditions{o.runs, o.clicks, o.idleSeconds, LoadAverage(), 0, o.sway};
+  std::vector<ScreenResults> screens(o.screens.size(), ScreenResults{"Xvfb"});
   int failures = 0;
   for (std::size_t s = 0; s < o.screens.size(); ++s)
-    failures += MeasureScreen(o, clients, o.screens[s], dir, screens[s]);
+    failures += MeasureScreen<XServer, ClientRun>(o, clients, o.screens[s], dir, screens[s]);
+  // On Wayland: the Prismova builds and the minimal Qt client, the others being X11 clients or
+  // not needed there.
+  std::vector<Client> waylandClients;
+  for (const Client& client : clients)
+    if (client.baseline.empty() || client.baseline == "Qt") waylandClients.push_back(client);
+  std::vector<ScreenResults> swayScreens(o.sway ? o.screens.size() : 0, ScreenResults{"sway"});
+  for (std::size_t s = 0; s < swayScreens.size(); ++s)
+    failures += MeasureScreen<SwayServer, SwayClientRun>(o, waylandClients, o.screens[s], dir,
+                                                         swayScreens[s]);
   conditions.loadAfter = LoadAverage();
 
   PrintTable(conditions, clients, screens);
+  if (!swayScreens.empty()) {
+    std::printf("\n");
+    PrintTable(conditions, waylandClients, swayScreens);
+    PrintMemoryRatios(waylandClients, screens, swayScreens);
+  }
   if (failures > 0) {
     std::printf("\n%d client runs failed; logs kept in %s\n", failures, dir.c_str());
     folder.keep = true;

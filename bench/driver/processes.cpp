@@ -78,9 +78,16 @@ void SetChildEnvironment(std::vector<std::string> environment) {
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& display,
             const std::string& log, int passFd) {
+  std::vector<std::string> environment;
+  if (!display.empty()) environment.push_back("DISPLAY=" + display);
+  return Spawn(argv, environment, log, passFd);
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const std::string& log, int passFd) {
   std::vector<std::string> args = argv;
   std::vector<std::string> env = gEnvironment;
-  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  env.insert(env.end(), environment.begin(), environment.end());
   std::vector<char*> cargv = CStrings(args);
   std::vector<char*> cenv = CStrings(env);
   posix_spawn_file_actions_t actions;

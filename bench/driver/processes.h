@@ -23,6 +23,9 @@ void SetChildEnvironment(std::vector<std::string> environment);
 // once the new program runs, so the time taken just before the call is its exec.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& display,
             const std::string& log, int passFd = -1);
+// The same with other variables added to the environment (WAYLAND_DISPLAY, say).
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const std::string& log, int passFd = -1);
 
 bool Alive(pid_t pid);
 

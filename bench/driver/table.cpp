@@ -79,8 +79,9 @@ void PrintAligned(const std::vector<std::vector<std::string>>& lines) {
 void PrintTable(const Conditions& conditions, const std::vector<Client>& clients,
                 const std::vector<ScreenResults>& screens) {
   const unsigned cores = std::thread::hardware_concurrency();
-  std::printf("Xvfb + openbox, %u cores, load average %.2f before, %.2f after\n", cores,
-              conditions.loadBefore, conditions.loadAfter);
+  std::printf("Xvfb + openbox%s, %u cores, load average %.2f before, %.2f after\n",
+              conditions.sway ? ", then headless sway (pixman)" : "", cores, conditions.loadBefore,
+              conditions.loadAfter);
   if (std::max(conditions.loadBefore, conditions.loadAfter) > cores)
     std::printf("the machine was busy with other work: the times are noisy, the ratios less so\n");
   std::printf("%d runs per client and screen size, interleaved; %d clicks a run; %g s idle\n",
@@ -109,7 +110,7 @@ void PrintTable(const Conditions& conditions, const std::vector<Client>& clients
   std::vector<std::vector<std::string>> lines;
   for (const ScreenResults& screen : screens) {
     lines.push_back({});
-    std::vector<std::string> header = {"at " + std::to_string(screen.width) + "x" +
+    std::vector<std::string> header = {screen.server + " at " + std::to_string(screen.width) + "x" +
                                        std::to_string(screen.height)};
     for (const Client& client : clients) header.push_back(client.name);
     for (std::size_t o : ours)
@@ -140,6 +141,36 @@ void PrintTable(const Conditions& conditions, const std::vector<Client>& clients
       late.push_back(std::to_string(count));
     }
     lines.push_back(late);
+  }
+  PrintAligned(lines);
+}
+
+}  // namespace bench
+
+namespace bench {
+
+void PrintMemoryRatios(const std::vector<Client>& clients, const std::vector<ScreenResults>& x,
+                       const std::vector<ScreenResults>& sway) {
+  if (sway.empty()) return;
+  const auto medianRss = [](const ScreenResults& screen, std::size_t c) {
+    return Summarise(Each(&RunResult::peakRssMiB)(screen.byClient[c]));
+  };
+  std::printf("\n");
+  std::vector<std::vector<std::string>> lines;
+  for (std::size_t c = 0; c < clients.size(); ++c) {
+    if (!clients[c].baseline.empty()) continue;
+    for (const ScreenResults& s : sway) {
+      const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+      for (const ScreenResults& onX : x)
+        if (onX.width == s.width && onX.height == s.height)
+          lines.push_back({clients[c].name + " peak RSS, sway / Xvfb at " + size,
+                           Ratio(medianRss(s, c), medianRss(onX, c))});
+      if (&s != &sway.front())
+        lines.push_back({clients[c].name + " peak RSS on sway, " + size + " / " +
+                             std::to_string(sway.front().width) + "x" +
+                             std::to_string(sway.front().height),
+                         Ratio(medianRss(s, c), medianRss(sway.front(), c))});
+    }
   }
   PrintAligned(lines);
 }

@@ -2,6 +2,7 @@
 // screen size, and the ratios of each Prismova build to each baseline.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "measurements.h"
@@ -9,6 +10,7 @@
 namespace bench {
 
 struct ScreenResults {
+  std::string server;  // what the clients ran on: "Xvfb", "sway"
   int width = 0;
   int height = 0;
   std::vector<std::vector<RunResult>> byClient;  // in the order of the clients
@@ -20,7 +22,13 @@ struct Conditions {
   double idleSeconds = 0;
   double loadBefore = 0;
   double loadAfter = 0;
+  bool sway = false;
 };
+
+// Prismova's peak RSS on sway against Xvfb at the same size, and on sway at each size against
+// the first: how much Wayland costs it, and whether that grows with the screen.
+void PrintMemoryRatios(const std::vector<Client>& clients, const std::vector<ScreenResults>& x,
+                       const std::vector<ScreenResults>& sway);
 
 void PrintTable(const Conditions& conditions, const std::vector<Client>& clients,
                 const std::vector<ScreenResults>& screens);

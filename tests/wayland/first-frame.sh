@@ -42,12 +42,17 @@ log "sway's tree: $(tr '\n' ' ' <<<"${info}")"
   die "the test window does not cover the output exactly"
 wait_until 10 focus_is "Kelvador Prismova" || die "the test window did not get the focus"
 
-# The first buffer the window ever showed was already the output's size.
+# The first frame the window ever showed was already the output's size, from a buffer that does
+# not grow with the screen: the compositor scales a few pixels of the colour.
 first=$(protocol first-buffer "Kelvador Prismova") || die "the protocol log shows no buffer of the test window"
-log "first buffer of the test window: ${first}; full screen asked for on: $(protocol fullscreen | tr '\n' ',')"
+log "first frame of the test window: ${first}; full screen asked for on: $(protocol fullscreen | tr '\n' ',')"
 [ "${first}" = "${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}" ] ||
-  die "the first buffer was ${first}, not the output's ${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}"
+  die "the first frame was ${first}, not the output's ${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}"
+read -r width height <<<"$(protocol largest-buffer "Kelvador Prismova")"
+log "the test window's largest buffer: ${width}x${height}"
+((width * height <= 16 * 16)) || die "the test window was given a buffer of ${width}x${height}"
 screenshot wayland-first-frame
+no_gl_stack "after the first frame"
 
 kill -TERM "${PRISMOVA_PID}"
 expect_exit "SIGTERM" 143

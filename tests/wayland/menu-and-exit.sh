@@ -45,6 +45,7 @@ open_menu 500 300
 click "${MENU_X}" "${ENTRY_Y[1]}"
 COLOUR=(255 255 0)
 wait_until 10 output_is HEADLESS-1 "${COLOUR[@]}" || die "a click on \"Next (F8)\" did not give yellow: ${LAST_DIFF}"
+no_gl_stack "after the menu"
 key Escape
 expect_exit "Esc" 0
 

@@ -265,6 +265,18 @@ click() {
 }
 key() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" wtype -k "$1"; }
 
+# no_gl_stack WHEN: the running program has mapped no GL driver: no EGL vendor library, no Mesa
+# DRI driver, no LLVM, no GBM. It draws with the raster engine alone. (libEGL.so.1 itself is
+# glvnd's small dispatcher, which Debian's Qt Gui links, on X11 too: it loads a vendor library
+# only once something asks for EGL.)
+no_gl_stack() {
+  local mapped
+  mapped=$(grep -oE '/[^ ]*(libEGL_[^/ ]*|libGLX_[^/ ]*|_dri\.so|libLLVM[^/ ]*|libgbm[^/ ]*|libglapi[^/ ]*)$' \
+    "/proc/${PRISMOVA_PID}/maps" | sort -u) || true
+  [ -z "${mapped}" ] || die "$1: the program has mapped the GL stack: $(tr '\n' ' ' <<<"${mapped}")"
+  log "$1: no GL library mapped"
+}
+
 # dialog_point X Y: the screen position of a point given in the About dialog's design pixels.
 dialog_point() {
   local cx cy cw ch

@@ -2,7 +2,10 @@
 """Reads a Wayland client's protocol log (WAYLAND_DEBUG=1 on its stderr).
 
   wayland_log.py fullscreen FILE          "TITLE OUTPUT" for each full-screen request, in order
-  wayland_log.py first-buffer FILE TITLE  "W H" of the first buffer that window's surface showed
+  wayland_log.py first-buffer FILE TITLE  "W H" of the first frame that window's surface showed:
+                                          its buffer's size, or the size a viewport scaled it to
+  wayland_log.py largest-buffer FILE TITLE  "W H" of the largest buffer that window's surface
+                                          was ever given
   wayland_log.py shown FILE TITLE         for each time a window of that title was made: the ms
                                           since the log began, and since the last key press
                                           before it ("-" if none)
@@ -54,8 +57,11 @@ def main(argv):
     xdg_outputs = {}  # xdg_output id -> wl_output id
     toplevel_surface, surface_of_xdg = {}, {}
     titles = {}
-    first_buffer = {}  # wl_surface id -> size of the first buffer attached to it
+    first_buffer = {}  # wl_surface id -> size of the first frame committed on it
     buffers = {}
+    attached = {}  # wl_surface id -> size of the buffer attached and not yet committed
+    viewport_surface, destination = {}, {}  # wp_viewport id -> wl_surface id -> "W H"
+    largest = {}  # title -> (area, "W H") of the largest buffer its surface was given
     requests = []
     shown = []  # (title, ms since the start, ms since the last key press)
     first_shown = []  # (title, size of the first buffer its surface showed)
@@ -74,7 +80,18 @@ def main(argv):
         elif obj.startswith("zxdg_output_v1@") and request == "name":
             outputs[xdg_outputs.get(name)] = args.strip('"')
         elif request == "create_surface":
-            first_buffer.pop(ids(args, "wl_surface")[0], None)
+            surface = ids(args, "wl_surface")[0]
+            first_buffer.pop(surface, None)
+            destination.pop(surface, None)
+        elif request == "get_viewport":
+            viewport_surface[ids(args, "wp_viewport")[0]] = ids(args, "wl_surface")[0]
+        elif obj.startswith("wp_viewport@") and request == "set_destination":
+            surface = viewport_surface.get(name)
+            size = " ".join(args.split(", "))
+            if size == "-1 -1":
+                destination.pop(surface, None)
+            else:
+                destination[surface] = size
         elif request == "get_xdg_surface":
             surface_of_xdg[ids(args, "xdg_surface")[0]] = ids(args, "wl_surface")[0]
         elif request == "get_toplevel":
@@ -94,8 +111,17 @@ def main(argv):
             buffers[ids(args, "wl_buffer")[0]] = f"{fields[2]} {fields[3]}"
         elif obj.startswith("wl_surface@") and request == "attach" and sent:
             buffer = ids(args, "wl_buffer")
-            if buffer and name not in first_buffer:
-                first_buffer[name] = buffers.get(buffer[0], "unknown")
+            if buffer:
+                attached[name] = buffers.get(buffer[0], "unknown")
+                for toplevel, surface in toplevel_surface.items():
+                    if surface == name and toplevel in titles and attached[name] != "unknown":
+                        w, h = map(int, attached[name].split())
+                        if w * h > largest.get(titles[toplevel], (-1, ""))[0]:
+                            largest[titles[toplevel]] = (w * h, attached[name])
+        elif obj.startswith("wl_surface@") and request == "commit" and sent:
+            size = attached.pop(name, None)
+            if size and name not in first_buffer:
+                first_buffer[name] = destination.get(name, size)
                 for toplevel, surface in toplevel_surface.items():
                     if surface == name and toplevel in titles:
                         first_shown.append((titles[toplevel], first_buffer[name]))
@@ -118,6 +144,11 @@ def main(argv):
                 print(size)
                 return 0
         return 1
+    if command == "largest-buffer":
+        if argv[3] not in largest:
+            return 1
+        print(largest[argv[3]][1])
+        return 0
     sys.exit(f"wayland_log.py: unknown command {command}")
 
 

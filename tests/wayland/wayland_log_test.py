@@ -8,7 +8,8 @@ import tempfile
 
 TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_log.py")
 
-# One session: an output named, a window made, titled, full screen on that output, a buffer shown.
+# One session: an output named, a window made, titled, full screen on that output, a buffer
+# attached and committed.
 SESSION = """\
 [1000.000]  -> wl_registry@2.bind(7, "wl_output", 4, new id [unknown]@7)
 [1000.100]  -> zxdg_output_manager_v1@8.get_xdg_output(new id zxdg_output_v1@9, wl_output@7)
@@ -21,6 +22,7 @@ qt.qpa.wayland: a message of Qt's own between the protocol's lines
 [1000.700]  -> xdg_toplevel@14.set_fullscreen(wl_output@7)
 [1000.800]  -> wl_shm_pool@20.create_buffer(new id wl_buffer@21, 0, 1920, 1080, 7680, 1)
 [1000.900]  -> wl_surface@12.attach(wl_buffer@21, 0, 0)
+[1001.000]  -> wl_surface@12.commit()
 """
 
 

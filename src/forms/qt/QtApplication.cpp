@@ -148,6 +148,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(ToQString(ProgramIdentity.DesktopId));
     QApplication::setWindowIcon(ResourceIcon(ProgramIdentity.Icon));
+    PreferRasterOnly();
     InstallAccessibility();
     WatchScreens();
   }

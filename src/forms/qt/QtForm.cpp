@@ -56,7 +56,8 @@ class FormWidget final : public QWidget {
     setFocusPolicy(Qt::NoFocus);
   }
 
-  // On X11 a full-screen form is painted by the server alone (see SetNativeBackground).
+  // A full-screen form is painted by the X server alone (see SetNativeBackground), or on Wayland
+  // by the compositor (see SolidColourSurface).
   void SetPaintedNatively(bool native) {
     mNative = native;
     setAttribute(Qt::WA_PaintOnScreen, native);
@@ -213,7 +214,9 @@ class QtFormPeer final : public backend::FormPeer {
   }
 
   void ApplyColor() override {
-    if (mWidget->PaintedNatively())
+    if (mSolidColour)
+      mSolidColour->SetColour(ToQColor(mForm.Color()));
+    else if (mWidget->PaintedNatively())
       SetNativeBackground(mWidget, ToQColor(mForm.Color()));
     else
       mWidget->update();
@@ -335,13 +338,20 @@ class QtFormPeer final : public backend::FormPeer {
 
   // Wayland: the compositor puts the window on an output of its choice and sizes it. The first
   // frame is drawn before it says how large: large enough for any output, it covers whichever
-  // the compositor picks.
+  // the compositor picks. Its colour is a buffer of a few pixels that the compositor scales,
+  // where it can (see SolidColourSurface).
   void ShowFullScreenWherePlaced() {
     QSize largest;
     for (const QScreen* screen : QGuiApplication::screens())
       largest = largest.expandedTo(screen->geometry().size());
     if (!largest.isEmpty()) mWidget->resize(largest);
+    if (!mWidget->testAttribute(Qt::WA_WState_Created)) {
+      mSolidColour = SolidColourSurface::Create();
+      mWidget->SetPaintedNatively(mSolidColour != nullptr);
+    }
     CreateWindow();
+    if (mSolidColour) mSolidColour->Attach(mWidget->windowHandle());
+    ApplyColor();
     mWidget->show();
     if (!RequestFullScreenWherePlaced(mWidget->windowHandle())) mWidget->showFullScreen();
   }
@@ -411,6 +421,7 @@ class QtFormPeer final : public backend::FormPeer {
   ExposeWatcher mExposeWatcher;
   FrameExtentsWatcher mFrameWatcher;
   std::unique_ptr<KeysToModal> mKeysToModal;
+  std::unique_ptr<SolidColourSurface> mSolidColour;
   QEventLoop* mModalLoop = nullptr;
 };
 
