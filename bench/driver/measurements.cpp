@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "fail.h"
@@ -79,20 +80,11 @@ void ClientRun::Start(int clicks) {
 }
 
 void ClientRun::BeginIdle() {
-  if (!Running()) return;
-  mIdleCpuMs = CpuMs(mPid);
-  mIdleSwitches = ContextSwitches(mPid);
+  if (Running()) mIdle.Begin(mPid);
 }
 
 void ClientRun::EndIdle() {
-  if (!Running()) return;
-  mResult.idleCpuMs = CpuMs(mPid) - mIdleCpuMs;
-  long switches = 0;
-  for (const auto& [task, count] : ContextSwitches(mPid)) {
-    const auto before = mIdleSwitches.find(task);
-    switches += count - (before == mIdleSwitches.end() ? 0 : before->second);
-  }
-  mResult.idleWakeUps = static_cast<double>(switches);
+  if (Running()) std::tie(mResult.idleCpuMs, mResult.idleWakeUps) = mIdle.End(mPid);
 }
 
 void ClientRun::Exit() {

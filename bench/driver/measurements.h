@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "processes.h"
 #include "x_server.h"
 
 namespace bench {
@@ -65,8 +66,7 @@ class ClientRun {
   std::string mLog;
   pid_t mPid = -1;
   RunResult mResult;
-  double mIdleCpuMs = 0;
-  std::map<std::string, long> mIdleSwitches;
+  IdleWatch mIdle;
 };
 
 }  // namespace bench

@@ -186,6 +186,20 @@ std::map<std::string, long> ContextSwitches(pid_t pid) {
   return result;
 }
 
+void IdleWatch::Begin(pid_t pid) {
+  mCpuMs = CpuMs(pid);
+  mSwitches = ContextSwitches(pid);
+}
+
+std::pair<double, double> IdleWatch::End(pid_t pid) const {
+  long switches = 0;
+  for (const auto& [task, count] : ContextSwitches(pid)) {
+    const auto before = mSwitches.find(task);
+    switches += count - (before == mSwitches.end() ? 0 : before->second);
+  }
+  return {CpuMs(pid) - mCpuMs, static_cast<double>(switches)};
+}
+
 double LoadAverage() {
   std::ifstream in("/proc/loadavg");
   double one = 0;

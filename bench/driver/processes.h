@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -52,6 +53,19 @@ long PageFaults(pid_t pid);
 long PeakRssKiB(pid_t pid);
 // Voluntary and involuntary context switches of each live thread, by thread id.
 std::map<std::string, long> ContextSwitches(pid_t pid);
+
+// What a process does while it sits idle: its CPU time and its wake-ups (the context switches of
+// its threads) from the moment Begin is called to the moment End is.
+class IdleWatch {
+ public:
+  void Begin(pid_t pid);
+  // CPU milliseconds and wake-ups since Begin.
+  std::pair<double, double> End(pid_t pid) const;
+
+ private:
+  double mCpuMs = 0;
+  std::map<std::string, long> mSwitches;
+};
 // The machine's one-minute load average.
 double LoadAverage();
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "fail.h"
@@ -93,20 +94,11 @@ void SwayClientRun::Start(int clicks) {
 }
 
 void SwayClientRun::BeginIdle() {
-  if (!Running()) return;
-  mIdleCpuMs = CpuMs(mPid);
-  mIdleSwitches = ContextSwitches(mPid);
+  if (Running()) mIdle.Begin(mPid);
 }
 
 void SwayClientRun::EndIdle() {
-  if (!Running()) return;
-  mResult.idleCpuMs = CpuMs(mPid) - mIdleCpuMs;
-  long switches = 0;
-  for (const auto& [task, count] : ContextSwitches(mPid)) {
-    const auto before = mIdleSwitches.find(task);
-    switches += count - (before == mIdleSwitches.end() ? 0 : before->second);
-  }
-  mResult.idleWakeUps = static_cast<double>(switches);
+  if (Running()) std::tie(mResult.idleCpuMs, mResult.idleWakeUps) = mIdle.End(mPid);
 }
 
 // Escape comes from a wtype started for it, so both times include its start (a few ms).

@@ -48,8 +48,7 @@ class SwayClientRun {
   pid_t mPid = -1;
   xscreen::Rgb mBackground;
   RunResult mResult;
-  double mIdleCpuMs = 0;
-  std::map<std::string, long> mIdleSwitches;
+  IdleWatch mIdle;
 };
 
 }  // namespace bench
