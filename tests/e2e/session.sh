@@ -238,6 +238,35 @@ check_dialog_face() {
   [ "${cut}" -eq 0 ] || die "text runs off the About dialog's right edge (${cut} dark pixels)"
 }
 
+# The About dialog's frame offers no minimise and no maximise: its Motif hints ask for neither
+# button nor function, its size hints fix its size at its client's, and the window manager,
+# reading them, allows neither maximising nor resizing. (openbox keeps minimising in its window
+# menu, whatever a client asks: its title bar shows the buttons the Motif hints ask for.)
+check_dialog_frame_offers_close_only() {
+  local dialog motif flags functions decorations size client actions
+  dialog=$(xp find-window About) || die "the About dialog is not open"
+  motif=$(xprop -id "${dialog}" _MOTIF_WM_HINTS | sed -n 's/^[^=]*= //p')
+  IFS=', ' read -r flags functions decorations _ <<<"${motif}"
+  log "About dialog: _MOTIF_WM_HINTS ${motif}"
+  [ -n "${decorations}" ] && ((flags & 3)) || die "the About dialog's Motif hints leave its frame to the window manager: ${motif}"
+  # Functions: minimise 8, maximise 16, close 32. Decorations: minimise 32, maximise 64.
+  ((functions & 24)) && die "the About dialog's Motif hints allow minimise or maximise: ${motif}"
+  ((functions & 32)) || die "the About dialog's Motif hints allow no closing: ${motif}"
+  ((decorations & 96)) && die "the About dialog's Motif hints ask for a minimise or maximise button: ${motif}"
+  read -r _ _ client <<<"$(window_field "$(xp window-info "${dialog}")" client)"
+  client=${client/ / by }
+  size=$(xprop -id "${dialog}" WM_NORMAL_HINTS)
+  log "About dialog: client ${client}; WM_NORMAL_HINTS $(grep -E 'minimum|maximum' <<<"${size}" | tr -s '\t\n' ' ')"
+  grep -q "program specified minimum size: ${client}$" <<<"${size}" &&
+    grep -q "program specified maximum size: ${client}$" <<<"${size}" ||
+    die "the About dialog's size hints do not fix it at ${client}: ${size}"
+  actions=$(xprop -id "${dialog}" _NET_WM_ALLOWED_ACTIONS | sed -n 's/^[^=]*= //p')
+  log "About dialog: the window manager allows ${actions}"
+  grep -q _NET_WM_ACTION_CLOSE <<<"${actions}" || die "the window manager allows no closing: ${actions}"
+  ! grep -q -E '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"${actions}" ||
+    die "the window manager offers to maximise or resize the About dialog: ${actions}"
+}
+
 test_positive() { [ "$("$@")" -gt 0 ]; }
 no_window() { ! xp find-window "$1" >/dev/null 2>&1; }
 no_popup() { ! xp popup >/dev/null 2>&1; }

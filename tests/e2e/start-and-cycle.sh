@@ -30,6 +30,7 @@ screen="0 0 ${SCREEN_WIDTH} ${SCREEN_HEIGHT}"
 
 check_dialog_placement
 check_dialog_face
+check_dialog_frame_offers_close_only
 screenshot about-dialog.png
 
 # The dialog's Close button, clicked where it is drawn.

@@ -209,8 +209,14 @@ class QtFormPeer final : public backend::FormPeer {
       if (created) CreateWindow();
     }
     if (!mForm.Icon.empty()) mWidget->setWindowIcon(ResourceIcon(mForm.Icon));
-    if (!mWidget->isVisible() && mForm.ClientWidth > 0 && mForm.ClientHeight > 0)
-      mWidget->resize(mForm.ClientWidth, mForm.ClientHeight);
+    if (!mWidget->isVisible() && mForm.ClientWidth > 0 && mForm.ClientHeight > 0) {
+      // A dialog's controls keep their places: its size is fixed, which tells a window manager
+      // (and Qt's own title bar on Wayland) to offer no maximise and no resizing.
+      if (mForm.Kind() == TFormKind::Dialog && HasFrame())
+        mWidget->setFixedSize(mForm.ClientWidth, mForm.ClientHeight);
+      else
+        mWidget->resize(mForm.ClientWidth, mForm.ClientHeight);
+    }
   }
 
   void ApplyColor() override {
