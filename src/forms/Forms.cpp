@@ -367,10 +367,23 @@ void TForm::ShowPointer() {
   mPeer->SetPointerHidden(false);
 }
 
+// Once a modal form's result is set, or once it is hidden, the keyboard may still reach it for
+// a moment before the system gives it back (mutter a few milliseconds later): such keys were
+// meant for the main form beneath, and go there.
+TForm* TForm::KeyTarget() {
+  if ((mModal && mModalResult != mrNone) || !Visible()) {
+    TForm* const main = Application->MainForm();
+    if (main && main != this && main->Visible()) return main;
+  }
+  return this;
+}
+
 // A held key acts once: the handlers see its first press, never the keyboard's auto-repeat, so
 // holding a key cannot flash the screen at the repeat rate. The Menu key and Shift+F10 ask for
 // the menu, once per hold too.
 bool TForm::DoKeyDown(Word key, TShiftState shift, bool autoRepeat) {
+  if (TForm* const target = KeyTarget(); target != this)
+    return target->DoKeyDown(key, shift, autoRepeat);
   const bool menuRequest =
       key == VK_APPS || (key == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == ssShift);
   if (autoRepeat) return menuRequest;
@@ -382,6 +395,10 @@ bool TForm::DoKeyDown(Word key, TShiftState shift, bool autoRepeat) {
 }
 
 void TForm::DoKeyPress(char16_t key, bool autoRepeat) {
+  if (TForm* const target = KeyTarget(); target != this) {
+    target->DoKeyPress(key, autoRepeat);
+    return;
+  }
   if (autoRepeat) return;
   Application->Dispatch(this, [&] {
     if (OnKeyPress) OnKeyPress(this, key);

@@ -130,6 +130,7 @@ class TForm : public TComponent {
   void PlaceForShow(const TForm* owner);
   void CentreFrame();
   void KeepOnScreen(const std::vector<backend::Monitor>& monitors);
+  TForm* KeyTarget();
   TBounds MonitorOf(const TForm* form, const std::vector<backend::Monitor>& monitors) const;
   void ShowPointer();
   void MoveFocus(bool previous);
