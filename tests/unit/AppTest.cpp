@@ -175,6 +175,28 @@ class AppTest : public QObject {
     QVERIFY(!forms::Application->Terminated());
   }
 
+  // A compositor may still send the dialog a key pressed right after the one that closed it
+  // (mutter, a few milliseconds later): it was meant for the test window, and acts there once.
+  void aKeyRightAfterTheDialogClosesReachesTheTestWindow_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("F8 while the closing dialog's loop still runs") << "closing";
+    QTest::newRow("F8 to the hidden dialog") << "hidden";
+  }
+  void aKeyRightAfterTheDialogClosesReachesTheTestWindow() {
+    QFETCH(QString, when);
+    FreshProgram();
+    ModalWatcher watcher([&](QWidget* dialog) {
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+      if (when == "closing") QTest::keyClick(dialog->windowHandle(), Qt::Key_F8);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+    QTRY_VERIFY(!AboutShown());
+    if (when == "hidden") QTest::keyClick(AboutWidget()->windowHandle(), Qt::Key_F8);
+    QTRY_COMPARE(Frm_main->Count(), 1);
+    QCOMPARE(ShownColour(), kRed);
+    QVERIFY(!forms::Application->Terminated());
+  }
+
   void theTestWindowTakesNoInputWhileTheDialogIsUp() {
     FreshProgram();
     int countWhileUp = -1;
