@@ -67,7 +67,7 @@ def run(test, options):
     test.check("the test window is named Kelvador Prismova", main["name"] == "Kelvador Prismova",
                main["name"])
 
-    test.check_within("the About window has the keyboard", test.about_active, 5)
+    test.check_within("the About window is drawn", test.about_ready, 5)
     s.xdotool("key", "Tab")
     test.screenshot("windows-accessibility-after-tab.png")
     after_tab = probe(s, options).get("About")

@@ -143,7 +143,7 @@ class Test(ScreenTest):
         for key in ("Return", "KP_Enter", "space"):
             s.xdotool("key", "F1")
             self.wait_dialog(BLACK, time.monotonic(), f"F1 brings the dialog back ({key} test)")
-            wait_for(self.about_active, 5, "About window active")
+            wait_for(self.about_ready, 5, "About window drawn")
             s.xdotool("key", key)
             self.dialog_closed(BLACK, f"{key} on the focused Close button")
 

@@ -306,10 +306,18 @@ class ScreenTest:
         ids = self.s.run(["xdotool", "search", "--onlyvisible", "--name", "^About$"]).split()
         return ids[0] if ids else None
 
-    def about_active(self):
-        """The About window has the keyboard: the window manager made it the active window."""
-        about = self.about_window()
-        return about is not None and self.s.run(["xdotool", "getactivewindow"]).strip() == about
+    def about_ready(self):
+        """The About window is up and drawn, its maroon heading included. Under Wine the X focus
+        stays on the test window while the dialog takes the keys, so the X server cannot tell;
+        but Windows gives the dialog the focus as it shows it, before it paints."""
+        window = self.about_window()
+        if not window:
+            return False
+        try:
+            left, top, width, height = self.client_geometry(window)
+        except AttributeError:  # gone between the two questions
+            return False
+        return self.s.screen.grab(left, top, width, height).count(MAROON) > 20
 
     def client_geometry(self, window):
         info = self.s.run(["xwininfo", "-id", window])
