@@ -218,7 +218,7 @@ focus_is() { [ "$(state get_tree focused)" = "$1" ]; }
 # Starts the program and waits until its window covers the output in blue (round the About
 # dialog, which may be open already on a slow machine) and has the focus, or its dialog has.
 start_prismova_blue() {
-  start_prismova
+  start_prismova "$@"
   wait_until 30 window "Kelvador Prismova" || die "no window titled \"Kelvador Prismova\" appeared"
   local output
   output=$(window "Kelvador Prismova" output)
