@@ -254,6 +254,9 @@ class AppTest : public QObject {
     QPoint firstAt;
     QSize frameSize;
     ModalWatcher first([&](QWidget* dialog) {
+      // Where the user first sees it: some platforms (Qt 6.8's offscreen one) report a new
+      // window's place only once it is on the screen.
+      QVERIFY(QTest::qWaitForWindowExposed(dialog));
       firstAt = dialog->frameGeometry().topLeft();
       frameSize = dialog->frameGeometry().size();
       QTest::qWait(100);                        // the user takes a moment to grab the frame

@@ -19,6 +19,9 @@ import sys
 # format we do not know, and reading on would give an empty or wrong answer.
 STAMP = re.compile(r"^\[ *[\d.]+\]")
 CALL = re.compile(r"^\[ *([\d.]+)\]\s+(?:\{[^}]*\}\s+)?(-> )?(\w+)[@#](\d+)\.(\w+)\((.*)\)$")
+# From 1.23 libwayland also notes the events it drops for objects the client has destroyed:
+# "[stamp] discarded [unknown]#34.[event 0](0 fd, 12 byte)". They reached no code: not messages.
+DISCARDED = re.compile(r"^\[ *[\d.]+\]\s+(?:\{[^}]*\}\s+)?discarded ")
 # The log's clock counts microseconds in 32 bits: it wraps every 71 minutes.
 WRAP_MS = 2**32 / 1000
 
@@ -32,7 +35,7 @@ def calls(path):
             match = CALL.match(line.strip())
             if not match:
                 # Qt's own messages share the stream; only a stamped line is the protocol's.
-                if STAMP.match(line.strip()):
+                if STAMP.match(line.strip()) and not DISCARDED.match(line.strip()):
                     sys.exit(f"wayland_log.py: {path}:{number}: not a protocol message in a"
                              f" format known here: {line.strip()}")
                 continue
