@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The About dialog on a Wayland compositor: it opens about a second after start with the
 # keyboard, so Enter closes it with no click; then F8 steps the colour, and F1 brings the
-# dialog back a second later, again with the keyboard, and Space closes it. A check that fails is
-# reported and the journey goes on past it as a person would (a click on Close), so one run
-# tells every fault.
+# dialog back a second later, again with the keyboard, and Space closes it; after one more F1,
+# keypad Enter does. A check that fails is reported and the journey goes on past it as a person
+# would (a click on Close), so one run tells every fault.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
@@ -74,6 +74,13 @@ shown_after "F1" 800 3000 2
 screenshot wayland-about-dialog-f1
 keyboard_holder "after F1"
 close_with space "after F1"
+wait_until 10 focus_is "Kelvador Prismova" || die "the test window did not get the focus back"
+wait_until 10 output_is HEADLESS-1 255 0 0 || die "the dialog changed the colour: ${LAST_DIFF}"
+
+# Keypad Enter closes it as Enter does.
+key F1
+wait_until 10 window About || die "F1 did not bring the About dialog back a second time"
+close_with KP_Enter "after a second F1"
 wait_until 10 focus_is "Kelvador Prismova" || die "the test window did not get the focus back"
 wait_until 10 output_is HEADLESS-1 255 0 0 || die "the dialog changed the colour: ${LAST_DIFF}"
 
