@@ -160,6 +160,8 @@ class TApplication : public TComponent {
   ~TApplication() override;
 
   void Initialize();
+  // The start-up sequence asks for it by name; the main form has a taskbar button of its own
+  // on every platform the library serves, set or not.
   bool MainFormOnTaskBar = false;
   const std::string& Title() const { return mTitle; }
   void SetTitle(std::string title);
