@@ -11,10 +11,12 @@ run() {
   echo "=== ${preset} ==="
   cmake --preset "${preset}" >/dev/null &&
     cmake --build --preset "${preset}" &&
-    ctest --preset "${preset}" || status=1
+    ctest --preset "${preset}" ${PRISMOVA_EXCLUDE_LABEL:+--label-exclude "${PRISMOVA_EXCLUDE_LABEL}"} ||
+    status=1
 }
 
-# PRISMOVA_PRESETS picks some of the three (CI splits them between releases when time is short).
+# PRISMOVA_PRESETS picks some of the three (CI splits them between releases when time is short);
+# PRISMOVA_EXCLUDE_LABEL leaves out the tests of one label (a suite CI does not run on a release).
 read -ra presets <<<"${PRISMOVA_PRESETS:-default sanitize mingw}"
 for preset in "${presets[@]}"; do
   case ${preset} in

@@ -37,10 +37,7 @@ no_window About || die "the About dialog came back by itself"
 output_is HEADLESS-1 255 0 0 || die "the output changed by itself: ${LAST_DIFF}"
 log "2 s after the last click the output is still red and the dialog has not come back"
 # Every colour came from a buffer of a few pixels, whatever the output's size.
-read -r width height <<<"$(protocol largest-buffer "Kelvador Prismova")"
-[[ "${width}x${height}" =~ ^[0-9]+x[0-9]+$ ]] || die "the protocol log shows no buffer of the test window"
-((width * height <= 16 * 16)) || die "the test window was given a buffer of ${width}x${height}"
-log "the test window's largest buffer over the cycle: ${width}x${height}"
+small_buffers "over the cycle"
 no_gl_stack "after the About dialog and the colour cycle"
 key Escape
 expect_exit "Esc" 0

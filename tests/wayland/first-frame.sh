@@ -48,10 +48,7 @@ first=$(protocol first-buffer "Kelvador Prismova") || die "the protocol log show
 log "first frame of the test window: ${first}; full screen asked for on: $(protocol fullscreen | tr '\n' ',')"
 [ "${first}" = "${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}" ] ||
   die "the first frame was ${first}, not the output's ${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}"
-read -r width height <<<"$(protocol largest-buffer "Kelvador Prismova")"
-[[ "${width}x${height}" =~ ^[0-9]+x[0-9]+$ ]] || die "the protocol log shows no buffer of the test window"
-log "the test window's largest buffer: ${width}x${height}"
-((width * height <= 16 * 16)) || die "the test window was given a buffer of ${width}x${height}"
+small_buffers "the first frame"
 screenshot wayland-first-frame
 no_gl_stack "after the first frame"
 

@@ -6,6 +6,7 @@
                                           its buffer's size, or the size a viewport scaled it to
   wayland_log.py largest-buffer FILE TITLE  "W H" of the largest buffer that window's surface
                                           was ever given
+  wayland_log.py bound FILE INTERFACE     status 0 if the client bound that global, 1 if not
   wayland_log.py shown FILE TITLE         for each time a window of that title was made: the ms
                                           since the log began, and since the last key press
                                           before it ("-" if none)
@@ -147,6 +148,10 @@ def main(argv):
                 print(size)
                 return 0
         return 1
+    if command == "bound":
+        wanted = f'"{argv[3]}"'
+        return 0 if any(sent and request == "bind" and wanted in args
+                        for _, sent, _, request, args in messages) else 1
     if command == "largest-buffer":
         if argv[3] not in largest:
             return 1

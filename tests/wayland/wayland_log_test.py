@@ -48,6 +48,8 @@ CASES = [
     ("1.23, an event discarded for a destroyed object",
      newer(SESSION) + "[1001.100] discarded [unknown]#34.[event 0](0 fd, 12 byte)\n",
      ["first-buffer", "Kelvador Prismova"], "1920 1080\n"),
+    ("1.21 bound", SESSION, ["bound", "wl_output"], ""),
+    ("1.23 bound", newer(SESSION), ["bound", "wl_output"], ""),
     ("an unknown format", SESSION.replace("wl_surface@12.attach", "wl_surface:12.attach"),
      ["fullscreen"], None),
     ("no protocol lines", "qt.qpa.wayland: nothing else\n", ["fullscreen"], None),
