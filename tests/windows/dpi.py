@@ -15,8 +15,8 @@ import sys
 import time
 
 import winsession
-from winsession import (ABOUT_CLIENT, BLUE, CLOSE_BUTTON, MAROON, NAMES, RED, SILVER, Failure,
-                        ScreenTest, find_picture, read_bitmap, wait_for)
+from winsession import (ABOUT_CLIENT, BLUE, CLOSE_BUTTON, MAROON, NAMES, RED, Failure, ScreenTest,
+                        wait_for)
 
 DESIGN_PPI = 96
 DESIGN_TEXT_HEIGHT = 13  # of the dialog's font, Tahoma -11, at 96 ppi
@@ -165,23 +165,9 @@ class Test(ScreenTest):
         size = MENU_IMAGE_SIZE[self.ppi]
         s.xdotool("mousemove", "300", "200", "click", "3")
         wait_for(lambda: s.screen.pixel(310, 210) != RED, 5, "menu at the pointer")
-        pictures = {name: read_bitmap(os.path.join(self.options.resources, f"{name}-{size}.bmp"))
-                    for name in ("menu-about", "menu-next", "menu-exit")}
-        places = {}
-
-        def menu_drawn():
-            menu = s.screen.grab(300, 200, 12 * size + 100, 6 * size + 60)
-            places.update((name, find_picture(menu, picture, SILVER))
-                          for name, picture in pictures.items())
-            return None not in places.values()
-
-        # The menu may still be painting: it is drawn once every image is in place.
-        try:
-            wait_for(menu_drawn, 5, "every image of the menu")
-        except Failure:
-            pass  # the checks below say which one is missing
+        places = self.menu_images(self.options.resources, size, 12 * size + 100, 6 * size + 60)
         self.screenshot(f"{self.name}-menu.png")
-        for name in pictures:
+        for name in places:
             self.check(f"the menu shows {name}-{size}.bmp, the {size} px image for "
                        f"{self.ppi} ppi", places[name] is not None)
         self.check("the images stand in the order About, Next, Exit",

@@ -13,8 +13,7 @@ import time
 import xscreen
 import winsession
 from winsession import (ABOUT_CLIENT, BLACK, BLUE, CLOSE_BUTTON, CYCLE, GREEN, MAROON, NAMES,
-                        RED, SILVER, YELLOW, Failure, ScreenTest, find_picture, read_bitmap,
-                        wait_for)
+                        RED, YELLOW, Failure, ScreenTest, wait_for)
 
 # Motif hints as Wine sets them from the window style.
 MWM_DECOR_RESIZEH, MWM_DECOR_TITLE, MWM_DECOR_MENU = 4, 8, 16
@@ -101,23 +100,9 @@ class Test(ScreenTest):
 
         s.xdotool("mousemove", "300", "200", "click", "3")
         wait_for(lambda: s.screen.pixel(310, 210) != RED, 5, "menu at the pointer")
-        pictures = {name: read_bitmap(os.path.join(self.options.resources, name + "-16.bmp"))
-                    for name in ("menu-about", "menu-next", "menu-exit")}
-        places = {}
-
-        def menu_drawn():
-            menu = s.screen.grab(300, 200, 300, 200)
-            places.update((name, find_picture(menu, picture, SILVER))
-                          for name, picture in pictures.items())
-            return None not in places.values()
-
-        # The menu may still be painting: it is drawn once every image is in place.
-        try:
-            wait_for(menu_drawn, 5, "every image of the menu")
-        except Failure:
-            pass  # the checks below say which one is missing
+        places = self.menu_images(self.options.resources, 16, 300, 200)
         self.screenshot("windows-menu.png")
-        for name in pictures:
+        for name in places:
             self.check(f"the menu shows {name}.bmp with its silver masked out",
                        places[name] is not None)
         self.check("the images stand in the order About, Next, Exit",

@@ -276,6 +276,26 @@ class ScreenTest:
         self.passed += 1
         print(f"ok   {name}")
 
+    def menu_images(self, resources, size, width, height):
+        """Where each of the menu's three images, as rendered at size, shows in the open menu at
+        300,200 (width by height): the corner found, or None. The menu may still be painting, so
+        it waits up to 5 s for every image; the checks that follow say which one is missing."""
+        pictures = {name: read_bitmap(os.path.join(resources, f"{name}-{size}.bmp"))
+                    for name in ("menu-about", "menu-next", "menu-exit")}
+        places = {}
+
+        def menu_drawn():
+            menu = self.s.screen.grab(300, 200, width, height)
+            places.update((name, find_picture(menu, picture, SILVER))
+                          for name, picture in pictures.items())
+            return None not in places.values()
+
+        try:
+            wait_for(menu_drawn, 5, "every image of the menu")
+        except Failure:
+            pass
+        return places
+
     def check_within(self, name, predicate, timeout, detail=lambda: "", interval=0.02):
         """A check that must come true within the time; returns the moment it first did."""
         try:
