@@ -297,6 +297,9 @@ class QtFormPeer final : public backend::FormPeer {
       mWidget->setWindowModality(Qt::ApplicationModal);
     }
     mWidget->show();
+    if (OnWayland() && owner)
+      ShowOnOwnersOutput(mWidget->windowHandle(),
+                         static_cast<QtFormPeer&>(*owner).mWidget->windowHandle());
     Activate();
   }
 

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QVersionNumber>
 #include <QWidget>
 #include <QWindow>
@@ -109,6 +110,31 @@ void PreferRasterOnly() {
   auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
   if (display && CompositorOffers(display, "zxdg_decoration_manager_v1"))
     qputenv(kNoDecorations, "1");
+}
+
+// weston 10 lets a full-screen window step aside for a dialog only on the output it has noted
+// for the dialog as it maps, and with no output named that is its first: over a full-screen
+// window on another output the dialog opens underneath, with the keyboard, and once it closes no
+// window gets the keyboard back. A full-screen request names an output, so one withdrawn at once,
+// before the first frame, notes the owner's; the dialog keeps the place the compositor gives it.
+// Only a compositor without xdg-activation, which lets a client have no say on which window is
+// active, needs that: the others raise a new dialog over its full-screen owner by themselves.
+void ShowOnOwnersOutput(QWindow* dialog, QWindow* owner) {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  if (!native || !dialog || !owner || !OnWayland() || !owner->screen() ||
+      !(owner->windowStates() & Qt::WindowFullScreen))
+    return;
+  auto* toplevel =
+      static_cast<xdg_toplevel*>(native->nativeResourceForWindow("xdg_toplevel", dialog));
+  auto* output =
+      static_cast<wl_output*>(native->nativeResourceForScreen("output", owner->screen()));
+  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+  if (!toplevel || !output || !display) return;
+  static const bool activates = CompositorOffers(display, "xdg_activation_v1");
+  if (activates) return;
+  xdg_toplevel_set_fullscreen(toplevel, output);
+  xdg_toplevel_unset_fullscreen(toplevel);
+  wl_display_flush(display);
 }
 
 std::unique_ptr<SolidColourSurface> SolidColourSurface::Create() {

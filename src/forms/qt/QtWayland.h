@@ -32,6 +32,10 @@ bool RequestFullScreenWherePlaced(QWindow* window);
 // window shows.
 void PreferRasterOnly();
 
+// Where the compositor needs telling, has a modal window just shown, not yet drawn, open on the
+// output of its full-screen owner, above it.
+void ShowOnOwnersOutput(QWindow* dialog, QWindow* owner);
+
 // A window's colour on Wayland, shown from a buffer of a few pixels that the compositor scales
 // to the window (wp_viewporter): the program keeps no image of the window's size, and a new
 // colour costs the same on any screen. The window paints nothing itself (WA_PaintOnScreen with
