@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Reads a binary PPM screenshot (grim -t ppm) and answers questions about its pixels.
 
-  ppm.py is FILE R G B [X Y W H]       exit 0 if every pixel is that colour (but those in the
-                                       rectangle, if given); else say what differs
+  ppm.py is FILE R G B [X Y W H]...    exit 0 if every pixel is that colour (but those in the
+                                       rectangles, if given); else say what differs
   ppm.py which FILE R,G,B...           which of the colours fills the whole image, or "mixed"
   ppm.py count FILE R G B [X Y W H]    how many pixels of the rectangle have that colour
   ppm.py box FILE R G B                the bounding box "X Y W H" of the pixels of another colour
@@ -45,15 +45,15 @@ def matches(pixels, colour):
     return mask.to_bytes(len(pixels) // 3, "little")
 
 
-def differing_rows(width, height, pixels, colour, spared=(0, 0, 0, 0)):
+def differing_rows(width, height, pixels, colour, spared=()):
     """(row, first column, last column, count) for each row with a pixel of another colour,
-    leaving out the spared rectangle."""
-    x, y, w, h = spared
+    leaving out the spared rectangles."""
     for row, line in rows(width, height, pixels, 0, 0, width, height):
         same = bytearray(matches(line, colour))
-        if y <= row < y + h:
-            left, right = max(x, 0), min(x + w, width)
-            same[left:right] = b"\x01" * max(right - left, 0)
+        for x, y, w, h in spared:
+            if y <= row < y + h:
+                left, right = max(x, 0), min(x + w, width)
+                same[left:right] = b"\x01" * max(right - left, 0)
         if same.count(0):
             yield row, same.find(0), same.rfind(0), same.count(0)
 
@@ -77,7 +77,10 @@ def main(argv):
         colour = colour_args(argv[3:6])
         if pixels == bytes(colour) * (width * height):
             return 0
-        spared = tuple(int(v) for v in argv[6:10]) if len(argv) > 6 else (0, 0, 0, 0)
+        numbers = [int(v) for v in argv[6:]]
+        if len(numbers) % 4:
+            sys.exit("ppm.py: a spared rectangle is four numbers: X Y W H")
+        spared = [numbers[i : i + 4] for i in range(0, len(numbers), 4)]
         differ = list(differing_rows(width, height, pixels, colour, spared))
         if not differ:
             return 0

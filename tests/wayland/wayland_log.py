@@ -7,6 +7,9 @@
   wayland_log.py largest-buffer FILE TITLE  "W H" of the largest buffer that window's surface
                                           was ever given
   wayland_log.py bound FILE INTERFACE     status 0 if the client bound that global, 1 if not
+  wayland_log.py keyboard FILE            for each time the keyboard came or went: the ms since the
+                                          log began, and the title of the window it came to ("-"
+                                          when it went)
   wayland_log.py shown FILE TITLE         for each time a window of that title was made: the ms
                                           since the log began, and since the last key press
                                           before it ("-" if none)
@@ -70,6 +73,7 @@ def main(argv):
     shown = []  # (title, ms since the start, ms since the last key press)
     first_shown = []  # (title, size of the first buffer its surface showed)
     last_press = None
+    keyboard = []  # (ms since the start, title or "-")
     messages = list(calls(path))
     if not messages:
         # An empty answer from a log we could not read would pass for "no such request".
@@ -78,6 +82,11 @@ def main(argv):
         name = obj.split("@")[1]
         if obj.startswith("wl_keyboard@") and request == "key" and args.endswith(", 1"):
             last_press = ms
+        elif obj.startswith("wl_keyboard@") and request in ("enter", "leave") and not sent:
+            surface = ids(args, "wl_surface") if request == "enter" else []
+            title = next((titles[toplevel] for toplevel, of in toplevel_surface.items()
+                          if surface and of == surface[0] and toplevel in titles), "?")
+            keyboard.append((f"{ms:.0f}", title if surface else "-"))
         elif request == "get_xdg_output":
             xdg, output = ids(args, "zxdg_output_v1")[0], ids(args, "wl_output")[0]
             xdg_outputs[xdg] = output
@@ -136,6 +145,10 @@ def main(argv):
     if command == "fullscreen":
         for title, output in requests:
             print(title, output)
+        return 0
+    if command == "keyboard":
+        for since_start, title in keyboard:
+            print(since_start, title)
         return 0
     if command == "shown":
         for title, since_start, since_key in shown:

@@ -25,6 +25,14 @@ qt.qpa.wayland: a message of Qt's own between the protocol's lines
 [1001.000]  -> wl_surface@12.commit()
 """
 
+# The keyboard given to that window, taken away as another closes, and given back.
+KEYBOARD = SESSION + """\
+[1001.500] wl_keyboard@30.enter(5, wl_surface@12, array[0])
+[1002.000] wl_keyboard@30.leave(6, wl_surface@12)
+[1003.000] wl_keyboard@30.leave(7, nil)
+[1004.000] wl_keyboard@30.enter(8, wl_surface@12, array[0])
+"""
+
 
 def newer(log):
     """The same lines as libwayland 1.23 writes them: a queue before the message, '#' ids."""
@@ -48,6 +56,10 @@ CASES = [
     ("1.23, an event discarded for a destroyed object",
      newer(SESSION) + "[1001.100] discarded [unknown]#34.[event 0](0 fd, 12 byte)\n",
      ["first-buffer", "Kelvador Prismova"], "1920 1080\n"),
+    ("1.21 keyboard", KEYBOARD, ["keyboard"],
+     "2 Kelvador Prismova\n2 -\n3 -\n4 Kelvador Prismova\n"),
+    ("1.23 keyboard", newer(KEYBOARD), ["keyboard"],
+     "2 Kelvador Prismova\n2 -\n3 -\n4 Kelvador Prismova\n"),
     ("1.21 bound", SESSION, ["bound", "wl_output"], ""),
     ("1.23 bound", newer(SESSION), ["bound", "wl_output"], ""),
     ("an unknown format", SESSION.replace("wl_surface@12.attach", "wl_surface:12.attach"),
