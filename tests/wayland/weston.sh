@@ -1,0 +1,134 @@
+# shellcheck shell=bash
+# The weston adapter of the Wayland sessions, sourced after session.sh (with WL_DESKTOP=weston):
+# weston 10 with its X11 backend, its outputs as windows of a private Xvfb, as the session's
+# user. Input is real X input (xdotool) that weston takes as its seat's, screenshots are the
+# Xvfb's pixels (what weston drew, its cursor included), and the stacking of windows comes from
+# weston's own scene graph (weston-debug, which --debug allows).
+for tool in weston weston-debug Xvfb xdotool xwininfo import convert; do
+  command -v "${tool}" >/dev/null ||
+    skip "${tool} is not installed (packages: weston xvfb xdotool x11-utils imagemagick)"
+done
+install -m 0644 "${WL_TOOLS}/weston_state.py" "${WL_WORK}/bin/"
+
+as_session() { timeout 15 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" "$@"; }
+scene() { as_session weston-debug scene-graph >"${WL_WORK}/scene.txt" 2>&1; }
+ws() { scene && python3 "${WL_WORK}/bin/weston_state.py" "$@" <"${WL_WORK}/scene.txt"; }
+
+# start_xvfb WIDTH HEIGHT: a private X server for a nested compositor; DISPLAY names it.
+start_xvfb() {
+  spawn "${WL_WORK}/xvfb.log" Xvfb -displayfd 1 -screen 0 "$1x$2x24" -nolisten tcp -nolisten unix
+  DESKTOP_PIDS=("${SPAWNED}" "${DESKTOP_PIDS[@]}")
+  unset 'STARTED_PIDS[-1]'
+  wait_until 10 grep -q -x '[0-9]*' "${WL_WORK}/xvfb.log" || die "Xvfb did not start: $(cat "${WL_WORK}/xvfb.log")"
+  SESSION_ENV+=(DISPLAY=":$(grep -m 1 -x '[0-9]*' "${WL_WORK}/xvfb.log")")
+}
+
+# start_weston OUTPUTS: weston with that many 1280x800 outputs side by side, no panel, no lock,
+# no idle; the pointer in the middle of the last output.
+start_weston() {
+  start_xvfb $(($1 * OUTPUT_WIDTH)) "${OUTPUT_HEIGHT}"
+  cat >"${WL_WORK}/weston.ini" <<EOF
+[core]
+idle-time=0
+[shell]
+panel-position=none
+locking=false
+background-color=0xff$(hex "${BACKGROUND_1[@]}" | tr -d '#')
+EOF
+  chmod 0644 "${WL_WORK}/weston.ini"
+  spawn "${WL_WORK}/weston.log" weston --backend=x11-backend.so --use-pixman \
+    --width="${OUTPUT_WIDTH}" --height="${OUTPUT_HEIGHT}" --output-count="$1" --debug \
+    -c "${WL_WORK}/weston.ini" --socket=wayland-1
+  COMPOSITOR_PID=${SPAWNED}
+  unset 'STARTED_PIDS[-1]'
+  SESSION_ENV+=(WAYLAND_DISPLAY=wayland-1)
+  wait_until 20 test -S "${WL_WORK}/runtime/wayland-1" ||
+    die "weston opened no Wayland socket: $(tail -n 5 "${WL_WORK}/weston.log")"
+  wait_until 20 x_outputs "$1" || die "weston did not open $1 output windows: $(as_session xwininfo -root -children)"
+  # The X11 backend opens each output's window at 0,0: side by side as weston places them.
+  local n id
+  for ((n = 0; n < $1; n++)); do
+    id=$(as_session xwininfo -root -children | grep -F "\"Weston Compositor - screen${n}\":" | awk '{ print $1 }')
+    as_session xdotool windowmove "${id}" $((n * OUTPUT_WIDTH)) 0
+  done
+  wait_until 10 outputs_are "$1" || die "weston's outputs are not side by side: $(ws outputs)"
+  pointer_to $((($1 - 1) * OUTPUT_WIDTH + OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
+  wait_until 20 output_is "$1" "${BACKGROUND_1[@]}" || die "output $1 does not show its background: ${LAST_DIFF}"
+  log "weston ${COMPOSITOR_PID}, $(weston --version), outputs: $(ws outputs | tr '\n' ';')"
+}
+x_outputs() { [ "$(as_session xwininfo -root -children | grep -c '"Weston Compositor - screen')" -eq "$1" ]; }
+outputs_are() {
+  local expected="" n
+  for ((n = 0; n < $1; n++)); do
+    expected+="screen${n} $((n * OUTPUT_WIDTH)) 0 ${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}"$'\n'
+  done
+  [ "$(ws outputs)"$'\n' = "${expected}" ]
+}
+
+# Outputs are numbered from 1, left to right, as the journeys name them; weston calls them
+# screen0, screen1...
+output_name() { echo "screen$(($1 - 1))"; }
+monitor_rect() { echo "$((($1 - 1) * OUTPUT_WIDTH)) 0 ${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}"; }
+
+# Keys go where the X pointer is, to one of weston's windows, and weston hands them to the window
+# with its keyboard focus.
+key() { as_session xdotool key "$1"; }
+keys() { as_session xdotool key "$@"; }
+pointer_to() {
+  as_session xdotool mousemove "$1" "$2"
+  POINTER=("$1" "$2")
+}
+click() {
+  pointer_to "$1" "$2"
+  as_session xdotool click "${3:-1}"
+}
+POINTER=(0 0)
+# weston draws its cursor into the output's pixels: the checks of colour leave out the little
+# square round the pointer (an arrow of at most 32 pixels, its tip a few pixels in).
+cursor_box() {
+  local left top
+  read -r left top _ <<<"$(monitor_rect "$1")"
+  echo "$((POINTER[0] - left - 8)) $((POINTER[1] - top - 8)) 40 40"
+}
+
+# window TITLE [KEY]: layer, output (1, 2...), frame, order of the window in weston's scene.
+window() {
+  local info
+  info=$(ws window "$1") || return 1
+  if [ $# -eq 1 ]; then echo "${info}"; else sed -n "s/^$2=//p" <<<"${info}"; fi
+}
+no_window() { ! window "$1" >/dev/null 2>&1; }
+above() { ws above "$1" "$2"; }
+# The keyboard's holder, as the program's protocol log tells it: weston has no query for it.
+keyboard_holder() { protocol keyboard | tail -n 1 | cut -d ' ' -f 2-; }
+focus_is() { [ "$(keyboard_holder)" = "$1" ]; }
+
+# take_shot OUTPUT: the output's pixels in WL_WORK/shot.ppm, for shot_is.
+take_shot() {
+  local x y w h
+  read -r x y w h <<<"$(monitor_rect "$1")"
+  as_session import -window root -crop "${w}x${h}+${x}+${y}" +repage -depth 8 "${WL_WORK}/runtime/shot.ppm" &&
+    mv "${WL_WORK}/runtime/shot.ppm" "${WL_WORK}/shot.ppm"
+}
+screenshot() {
+  as_session import -window root "${WL_WORK}/runtime/screen.png" &&
+    cp "${WL_WORK}/runtime/screen.png" "${PRISMOVA_ARTEFACTS}/$1.png" &&
+    log "screenshot ${PRISMOVA_ARTEFACTS}/$1.png"
+}
+# shellcheck disable=SC2046 # the box is four numbers
+output_is() { take_shot "$1" && shot_is "${@:2}" $(cursor_box "$1"); }
+
+# dialog_frame_on OUTPUT: the About dialog's frame in the output's pixels, if it is there.
+dialog_frame_on() {
+  local x y w h left top
+  [ "$(window About output 2>/dev/null)" = "$1" ] || return 0
+  read -r x y w h <<<"$(window About frame)"
+  read -r left top _ <<<"$(monitor_rect "$1")"
+  echo "$((x - left)) $((y - top)) ${w} ${h}"
+}
+output_shows() {
+  local frame
+  frame=$(dialog_frame_on "$1")
+  # shellcheck disable=SC2086 # the frame is four numbers or none
+  output_is "$@" ${frame}
+}
