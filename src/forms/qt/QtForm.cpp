@@ -297,6 +297,8 @@ class QtFormPeer final : public backend::FormPeer {
       mWidget->setWindowModality(Qt::ApplicationModal);
     }
     mWidget->show();
+    if (OnWayland() && owner)
+      mModalToCompositor = std::make_unique<ModalToCompositor>(mWidget->windowHandle());
     Activate();
   }
 
@@ -316,6 +318,7 @@ class QtFormPeer final : public backend::FormPeer {
 
   void EndModal() override {
     mAwaitingFrame = false;
+    mModalToCompositor.reset();
     mWidget->hide();
     mWidget->setWindowModality(Qt::NonModal);
     mKeysToModal.reset();
@@ -427,6 +430,7 @@ class QtFormPeer final : public backend::FormPeer {
   ExposeWatcher mExposeWatcher;
   FrameExtentsWatcher mFrameWatcher;
   std::unique_ptr<KeysToModal> mKeysToModal;
+  std::unique_ptr<ModalToCompositor> mModalToCompositor;
   std::unique_ptr<SolidColourSurface> mSolidColour;
   QEventLoop* mModalLoop = nullptr;
 };
