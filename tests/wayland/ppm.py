@@ -4,6 +4,8 @@
   ppm.py is FILE R G B [X Y W H]...    exit 0 if every pixel is that colour (but those in the
                                        rectangles, if given); else say what differs
   ppm.py which FILE R,G,B...           which of the colours fills the whole image, or "mixed"
+  ppm.py only FILE R,G,B...            exit 0 if every pixel has one of the colours; else name
+                                       the others
   ppm.py count FILE R G B [X Y W H]    how many pixels of the rectangle have that colour
   ppm.py box FILE R G B                the bounding box "X Y W H" of the pixels of another colour
   ppm.py ink-rows FILE X Y W H         the middle row of each band of dark pixels in the rectangle
@@ -99,6 +101,15 @@ def main(argv):
                 return 0
         print("mixed")
         return 0
+    if command == "only":
+        allowed = {bytes(int(v) for v in colour.split(",")) for colour in argv[3:]}
+        others = Counter(pixels[i : i + 3] for i in range(0, len(pixels), 3))
+        for colour in allowed:
+            others.pop(colour, None)
+        if not others:
+            return 0
+        print(", ".join(f"{tuple(c)} {n} pixels" for c, n in others.most_common(4)))
+        return 1
     if command == "count":
         colour = colour_args(argv[3:6])
         x, y, w, h = (int(v) for v in argv[6:10]) if len(argv) > 6 else (0, 0, width, height)

@@ -21,9 +21,16 @@ BACKGROUND_1=(128 128 128)
 BACKGROUND_2=(64 64 64)
 
 # What the suite needs besides the build; without it there is nothing to test against.
-[ -n "${VIRTUAL_POINTER:-}" ] || skip "the virtual pointer helper was not built: ${VIRTUAL_POINTER_MISSING:-}"
-for tool in sway swaymsg swaybg grim wtype python3 setpriv; do
-  command -v "${tool}" >/dev/null || skip "${tool} is not installed (packages: sway swaybg grim wtype)"
+# WL_DESKTOP names the compositor: sway unless a desktop's adapter (gnome.sh) is sourced after.
+WL_DESKTOP=${WL_DESKTOP:-sway}
+if [ "${WL_DESKTOP}" = sway ]; then
+  [ -n "${VIRTUAL_POINTER:-}" ] || skip "the virtual pointer helper was not built: ${VIRTUAL_POINTER_MISSING:-}"
+  for tool in sway swaymsg swaybg grim wtype; do
+    command -v "${tool}" >/dev/null || skip "${tool} is not installed (packages: sway swaybg grim wtype)"
+  done
+fi
+for tool in python3 setpriv; do
+  command -v "${tool}" >/dev/null || skip "${tool} is not installed"
 done
 [ -e "${QT_PLUGIN_DIR:-}/platforms/libqwayland-generic.so" ] ||
   skip "Qt's Wayland platform plugin is not installed (qt6-wayland)"
@@ -43,6 +50,9 @@ fi
 # whose output goes elsewhere.
 exec 3>&1 4>&2
 SWAY_PID=
+# The compositor, and the daemons its session needs (stopped after it, with their children).
+COMPOSITOR_PID=
+DESKTOP_PIDS=()
 WATCHDOG_PID=
 WL_WORK=
 PRISMOVA_PID=
@@ -87,7 +97,7 @@ cleanup() {
     printf '  %s\n' "${LATER_FAILURES[@]}" >&2
   fi
   if [ "${status}" -ne 0 ] && [ "${status}" -ne 77 ]; then
-    [ -n "${SWAY_PID}" ] && running "${SWAY_PID}" && screenshot "wayland-${WL_NAME}-failure"
+    [ -n "${COMPOSITOR_PID}" ] && running "${COMPOSITOR_PID}" && screenshot "wayland-${WL_NAME}-failure"
     for log_file in "${WL_WORK:-/nonexistent}"/*.log; do
       [ -s "${log_file}" ] || continue
       echo "== ${log_file##*/}"
@@ -95,10 +105,15 @@ cleanup() {
     done
   fi
   local helpers=()
-  [ -n "${SWAY_PID}" ] && mapfile -t helpers < <(children_of "${SWAY_PID}")
-  # sway's own helpers (swaybg) first, while sway is there to reap them.
+  [ -n "${COMPOSITOR_PID}" ] && mapfile -t helpers < <(children_of "${COMPOSITOR_PID}")
+  # The compositor's own helpers (swaybg) first, while it is there to reap them.
   for pid in "${STARTED_PIDS[@]}" "${helpers[@]}"; do stop "${pid}"; done
-  stop "${SWAY_PID}"
+  stop "${COMPOSITOR_PID}"
+  # What a bus daemon started for the session (gnome-shell's services) before the daemon.
+  for pid in "${DESKTOP_PIDS[@]}"; do
+    for helper in $(children_of "${pid}"); do stop "${helper}"; done
+    stop "${pid}"
+  done
   [ -z "${WATCHDOG_PID}" ] ||
     for pid in $(children_of "${WATCHDOG_PID}") "${WATCHDOG_PID}"; do stop "${pid}"; done
   wait 2>/dev/null
@@ -130,7 +145,7 @@ mkdir -m 0755 "${WL_WORK}/bin"
 PRISMOVA_STDERR=${WL_WORK}/prismova-stderr.log
 chown "${SESSION_UID}:${SESSION_GID}" "${WL_WORK}/runtime" "${WL_WORK}/home"
 install -m 0755 "${PRISMOVA}" "${WL_WORK}/bin/prismova"
-install -m 0755 "${VIRTUAL_POINTER}" "${WL_WORK}/bin/virtual-pointer"
+[ "${WL_DESKTOP}" != sway ] || install -m 0755 "${VIRTUAL_POINTER}" "${WL_WORK}/bin/virtual-pointer"
 mkdir -p "${PRISMOVA_ARTEFACTS}"
 rm -f "${PRISMOVA_ARTEFACTS}/wayland-${WL_NAME}"[.-]*
 # A crash shows in the exit status; it leaves no core file behind.
@@ -167,6 +182,7 @@ EOF
   "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman \
     WLR_LIBINPUT_NO_DEVICES=1 sway -c "${WL_WORK}/sway.config" >"${WL_WORK}/sway.log" 2>&1 &
   SWAY_PID=$!
+  COMPOSITOR_PID=${SWAY_PID}
   # The runtime folder is ours alone: the one Wayland socket and the one IPC socket in it are sway's.
   wait_until 10 compgen -G "${WL_WORK}/runtime/wayland-*[0-9]" ||
     die "sway did not open a Wayland socket: $(tail -n 5 "${WL_WORK}/sway.log")"

@@ -184,6 +184,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
       QEventLoop loop;
       QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
       box.show();
+      const ModalToCompositor modal(box.windowHandle());
       ShowOnOwnersOutput(box.windowHandle(), WidgetOf(*owner)->windowHandle());
       loop.exec(QEventLoop::DialogExec);
       return;

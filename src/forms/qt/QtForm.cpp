@@ -297,9 +297,11 @@ class QtFormPeer final : public backend::FormPeer {
       mWidget->setWindowModality(Qt::ApplicationModal);
     }
     mWidget->show();
-    if (OnWayland() && owner)
+    if (OnWayland() && owner) {
+      mModalToCompositor = std::make_unique<ModalToCompositor>(mWidget->windowHandle());
       ShowOnOwnersOutput(mWidget->windowHandle(),
                          static_cast<QtFormPeer&>(*owner).mWidget->windowHandle());
+    }
     Activate();
   }
 
@@ -319,6 +321,7 @@ class QtFormPeer final : public backend::FormPeer {
 
   void EndModal() override {
     mAwaitingFrame = false;
+    mModalToCompositor.reset();
     mWidget->hide();
     mWidget->setWindowModality(Qt::NonModal);
     mKeysToModal.reset();
@@ -430,6 +433,7 @@ class QtFormPeer final : public backend::FormPeer {
   ExposeWatcher mExposeWatcher;
   FrameExtentsWatcher mFrameWatcher;
   std::unique_ptr<KeysToModal> mKeysToModal;
+  std::unique_ptr<ModalToCompositor> mModalToCompositor;
   std::unique_ptr<SolidColourSurface> mSolidColour;
   QEventLoop* mModalLoop = nullptr;
 };

@@ -20,28 +20,14 @@
 
 #include <wayland-client.h>
 
+#include "gtk-shell-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-dialog-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace forms::qt {
 
 bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-
-// Qt names an output whenever it asks for full screen: the one its window is on, which for a new
-// window is the first output, since a client learns where the compositor put a window only once
-// it shows. Naming none lets the compositor put it where it puts a new window: on the output
-// with the focus. Asked before the first frame, the window appears full screen there.
-bool RequestFullScreenWherePlaced(QWindow* window) {
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  if (!native || !window || !OnWayland()) return false;
-  auto* toplevel =
-      static_cast<xdg_toplevel*>(native->nativeResourceForWindow("xdg_toplevel", window));
-  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-  if (!toplevel || !display) return false;
-  xdg_toplevel_set_fullscreen(toplevel, nullptr);
-  wl_display_flush(display);
-  return true;
-}
 
 namespace {
 
@@ -97,7 +83,117 @@ bool CompositorOffers(wl_display* display, const char* interface) {
   return offer.offered;
 }
 
+wl_display* Display() {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  return native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+                : nullptr;
+}
+
+void* NativeResource(const char* name, QWindow* window) {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  return native && window ? native->nativeResourceForWindow(name, window) : nullptr;
+}
+
+void SetFullScreen(QWindow* window) {
+  auto* toplevel = static_cast<xdg_toplevel*>(NativeResource("xdg_toplevel", window));
+  wl_display* display = Display();
+  if (!toplevel || !display) return;
+  xdg_toplevel_set_fullscreen(toplevel, nullptr);
+  wl_display_flush(display);
+}
+
+// mutter (the compositor that offers gtk_shell1) full-screens a window that asks before its
+// first frame on the first monitor, wherever the user is, yet puts a new ordinary window on the
+// monitor with the pointer. There the window shows once as it is, already in its colour and as
+// large as the largest output, and asks once that frame is on the screen: mutter then keeps it
+// on the monitor it chose.
+class FullScreenOnceShown final : public QObject {
+ public:
+  FullScreenOnceShown(QWindow* window, wl_surface* surface)
+      : QObject(window), mWindow(window), mCallback(wl_surface_frame(surface)) {
+    wl_callback_add_listener(mCallback, &kListener, this);
+  }
+  ~FullScreenOnceShown() override {
+    if (mCallback) wl_callback_destroy(mCallback);
+  }
+
+ private:
+  static void Done(void* data, wl_callback* /*callback*/, std::uint32_t /*time*/) {
+    auto* self = static_cast<FullScreenOnceShown*>(data);
+    wl_callback_destroy(self->mCallback);
+    self->mCallback = nullptr;
+    SetFullScreen(self->mWindow);
+    self->deleteLater();
+  }
+  static constexpr wl_callback_listener kListener = {Done};
+
+  QWindow* mWindow;  // the parent: this goes with it
+  wl_callback* mCallback;
+};
+
+// The globals that tell the compositor a dialog is modal: xdg-dialog-v1, or GNOME's own
+// gtk_shell1 where that is all there is (mutter 43). Bound once, on a queue of our own, so that
+// none of Qt's events is dispatched here; then moved to the default queue for the process's life,
+// where nothing listens to their events.
+struct DialogGlobals {
+  xdg_wm_dialog_v1* dialogs = nullptr;
+  gtk_shell1* gtkShell = nullptr;
+};
+
+void AnnouncedForDialogs(void* data, wl_registry* registry, std::uint32_t name,
+                         const char* interface, std::uint32_t /*version*/) {
+  auto& globals = *static_cast<DialogGlobals*>(data);
+  if (std::strcmp(interface, xdg_wm_dialog_v1_interface.name) == 0 && !globals.dialogs)
+    globals.dialogs = static_cast<xdg_wm_dialog_v1*>(
+        wl_registry_bind(registry, name, &xdg_wm_dialog_v1_interface, 1));
+  else if (std::strcmp(interface, gtk_shell1_interface.name) == 0 && !globals.gtkShell)
+    globals.gtkShell =
+        static_cast<gtk_shell1*>(wl_registry_bind(registry, name, &gtk_shell1_interface, 1));
+}
+
+const wl_registry_listener kDialogRegistryListener = {AnnouncedForDialogs, Withdrawn};
+
+const DialogGlobals& CompositorDialogGlobals(wl_display* display) {
+  static const DialogGlobals bound = [display] {
+    DialogGlobals globals;
+    wl_event_queue* queue = wl_display_create_queue(display);
+    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    if (queue && wrapper) {
+      wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+      wl_registry* registry = wl_display_get_registry(wrapper);
+      wl_registry_add_listener(registry, &kDialogRegistryListener, &globals);
+      wl_display_roundtrip_queue(display, queue);
+      wl_registry_destroy(registry);
+      for (void* proxy :
+           {static_cast<void*>(globals.dialogs), static_cast<void*>(globals.gtkShell)})
+        if (proxy) wl_proxy_set_queue(static_cast<wl_proxy*>(proxy), nullptr);
+    }
+    if (wrapper) wl_proxy_wrapper_destroy(wrapper);
+    if (queue) wl_event_queue_destroy(queue);
+    return globals;
+  }();
+  return bound;
+}
+
 }  // namespace
+
+// Qt names an output whenever it asks for full screen: the one its window is on, which for a new
+// window is the first output, since a client learns where the compositor put a window only once
+// it shows. Naming none lets the compositor put it where it puts a new window: on sway the output
+// with the focus. Asked before the first frame, the window appears full screen there.
+bool RequestFullScreenWherePlaced(QWindow* window) {
+  wl_display* display = Display();
+  if (!window || !OnWayland() || !display || !NativeResource("xdg_toplevel", window)) return false;
+  static const bool fullScreensOnFirstMonitor = CompositorOffers(display, "gtk_shell1");
+  auto* surface = static_cast<wl_surface*>(NativeResource("surface", window));
+  if (fullScreensOnFirstMonitor && surface) {
+    new FullScreenOnceShown(window, surface);
+    wl_display_flush(display);
+  } else {
+    SetFullScreen(window);
+  }
+  return true;
+}
 
 // Qt 6.4 loads its EGL client buffer integration, and with it the GL driver stack, the first time
 // a window shows, only to learn whether it may draw window decorations of its own. Where the
@@ -298,6 +394,33 @@ bool KeysToModal::eventFilter(QObject* /*watched*/, QEvent* event) {
     default:
       return false;
   }
+}
+
+ModalToCompositor::ModalToCompositor(QWindow* dialog) {
+  wl_display* display = Display();
+  // Qt 6.8 tells the compositor itself about a window that is modal to Qt when it is made; the
+  // compositor refuses a second dialog object for the same window, and ends the program.
+  if (!dialog || !OnWayland() || !display || dialog->modality() != Qt::NonModal) return;
+  const DialogGlobals& globals = CompositorDialogGlobals(display);
+  if (globals.dialogs) {
+    if (auto* toplevel = static_cast<xdg_toplevel*>(NativeResource("xdg_toplevel", dialog))) {
+      mDialog = xdg_wm_dialog_v1_get_xdg_dialog(globals.dialogs, toplevel);
+      xdg_dialog_v1_set_modal(mDialog);
+    }
+  } else if (globals.gtkShell) {
+    if (auto* surface = static_cast<wl_surface*>(NativeResource("surface", dialog))) {
+      mGtkSurface = gtk_shell1_get_gtk_surface(globals.gtkShell, surface);
+      gtk_surface1_set_modal(mGtkSurface);
+    }
+  }
+  if (mDialog || mGtkSurface) wl_display_flush(display);
+}
+
+// Before the dialog's window goes. The first version of gtk_surface1 has no request to say the
+// object goes; mutter forgets it with the surface, and the client's proxy goes here.
+ModalToCompositor::~ModalToCompositor() {
+  if (mDialog) xdg_dialog_v1_destroy(mDialog);
+  if (mGtkSurface) gtk_surface1_destroy(mGtkSurface);
 }
 
 }  // namespace forms::qt

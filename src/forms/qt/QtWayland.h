@@ -11,6 +11,7 @@
 
 class QWidget;
 class QWindow;
+struct gtk_surface1;
 struct wl_buffer;
 struct wl_display;
 struct wl_event_queue;
@@ -18,13 +19,14 @@ struct wl_shm;
 struct wl_surface;
 struct wp_viewport;
 struct wp_viewporter;
+struct xdg_dialog_v1;
 
 namespace forms::qt {
 
 bool OnWayland();
 
 // Asks the compositor to show the shown window full screen on the output it chooses; false
-// where that cannot be asked.
+// where that cannot be asked. Called right after the window is shown, before its first frame.
 bool RequestFullScreenWherePlaced(QWindow* window);
 
 // Keeps Qt's Wayland plugin from loading the GL driver stack (Mesa's LLVM alone is 44 MB) for a
@@ -88,6 +90,23 @@ class KeysToModal final : public QObject {
  private:
   QPointer<QWindow> mOwner;
   QPointer<QWidget> mModal;
+};
+
+// While it lives, the compositor knows the shown dialog as its parent's modal dialog, through
+// whichever protocol it offers (xdg-dialog-v1, else GNOME's gtk_shell1), and places it as it
+// places modal dialogs: over its parent. Qt 6.8 says so itself only for a window that is modal to
+// Qt when it is made, which a dialog form's window on Wayland never is (see KeysToModal). Made
+// right after the dialog is shown, before its first frame.
+class ModalToCompositor final {
+ public:
+  explicit ModalToCompositor(QWindow* dialog);
+  ~ModalToCompositor();
+  ModalToCompositor(const ModalToCompositor&) = delete;
+  ModalToCompositor& operator=(const ModalToCompositor&) = delete;
+
+ private:
+  xdg_dialog_v1* mDialog = nullptr;
+  gtk_surface1* mGtkSurface = nullptr;
 };
 
 }  // namespace forms::qt

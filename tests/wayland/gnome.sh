@@ -1,0 +1,170 @@
+# shellcheck shell=bash
+# The GNOME adapter of the Wayland sessions, sourced after session.sh (with WL_DESKTOP=gnome): a
+# headless gnome-shell with virtual monitors on private session and system buses, as the
+# session's user. Window state comes from gnome-shell's Eval, screenshots from its Screenshot
+# service (both answer in unsafe mode, which a small extension turns on), and input from mutter's
+# remote desktop interface (gnome_input.py), which injects it as a real device would.
+for tool in gnome-shell dbus-daemon gdbus python3 convert; do
+  command -v "${tool}" >/dev/null ||
+    skip "${tool} is not installed (packages: gnome-shell dbus-daemon libglib2.0-bin python3-gi imagemagick)"
+done
+"${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 -c 'from gi.repository import Gio' 2>/dev/null ||
+  skip "python3-gi is not installed"
+install -m 0644 "${WL_TOOLS}/gnome_state.py" "${WL_TOOLS}/gnome_input.py" "${WL_WORK}/bin/"
+
+# The shell's own D-Bus services that a test session has no use for answer nothing: their
+# absence is logged, and harmless.
+gs() { timeout 15 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 "${WL_WORK}/bin/gnome_state.py" "$@"; }
+
+# start_gnome MONITORS: gnome-shell with that many 1280x800 virtual monitors side by side, the
+# overview hidden and an input device plugged in.
+start_gnome() {
+  local monitors=() extension=${WL_WORK}/home/.local/share/gnome-shell/extensions/prismova-test@kelvador
+  for _ in $(seq "$1"); do monitors+=(--virtual-monitor "${OUTPUT_WIDTH}x${OUTPUT_HEIGHT}"); done
+  mkdir -p "${extension}" "${WL_WORK}/home/.config/glib-2.0/settings"
+  # Eval and Screenshot answer only in unsafe mode; the shell shows its overview at start.
+  cat >"${extension}/metadata.json" <<'JSON'
+{"uuid": "prismova-test@kelvador", "name": "Prismova test session",
+ "description": "Unsafe mode for the test session's checks", "shell-version": ["43", "44"]}
+JSON
+  cat >"${extension}/extension.js" <<'JS'
+const Main = imports.ui.main;
+function init() {}
+function enable() {
+  global.context.unsafe_mode = true;
+  // The shell shows its overview as its start-up ends.
+  if (Main.layoutManager._startingUp)
+    Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
+  else
+    Main.overview.hide();
+}
+function disable() { global.context.unsafe_mode = false; }
+JS
+  cat >"${WL_WORK}/home/.config/glib-2.0/settings/keyfile" <<EOF2
+[org/gnome/shell]
+enabled-extensions=['prismova-test@kelvador']
+disable-user-extensions=false
+welcome-dialog-last-shown-version='999'
+[org/gnome/desktop/session]
+idle-delay=uint32 0
+[org/gnome/desktop/screensaver]
+lock-enabled=false
+[org/gnome/desktop/background]
+picture-uri=''
+picture-uri-dark=''
+picture-options='none'
+primary-color='$(hex "${BACKGROUND_1[@]}")'
+color-shading-type='solid'
+EOF2
+  chown -R "${SESSION_UID}:${SESSION_GID}" "${WL_WORK}/home"
+  SESSION_ENV+=(GSETTINGS_BACKEND=keyfile DBUS_SESSION_BUS_ADDRESS="unix:path=${WL_WORK}/runtime/bus"
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=${WL_WORK}/runtime/system-bus")
+  # Private buses: the session's, and one standing in for the system's that the shell asks.
+  local bus
+  for bus in bus system-bus; do
+    spawn "${WL_WORK}/${bus}.log" dbus-daemon --session --nofork --address="unix:path=${WL_WORK}/runtime/${bus}"
+    DESKTOP_PIDS=("${SPAWNED}" "${DESKTOP_PIDS[@]}")
+    unset 'STARTED_PIDS[-1]'
+  done
+  wait_until 10 test -S "${WL_WORK}/runtime/bus" -a -S "${WL_WORK}/runtime/system-bus" ||
+    die "the private D-Bus daemons did not start"
+  spawn "${WL_WORK}/gnome-shell.log" LIBGL_ALWAYS_SOFTWARE=1 XDG_SESSION_TYPE=wayland \
+    gnome-shell --headless --wayland --no-x11 "${monitors[@]}" --wayland-display wayland-1
+  COMPOSITOR_PID=${SPAWNED}
+  unset 'STARTED_PIDS[-1]'
+  SESSION_ENV+=(WAYLAND_DISPLAY=wayland-1)
+  wait_until 30 test -S "${WL_WORK}/runtime/wayland-1" ||
+    die "gnome-shell opened no Wayland socket: $(tail -n 5 "${WL_WORK}/gnome-shell.log")"
+  wait_until 30 gs overview-hidden || die "gnome-shell does not answer Eval, or keeps its overview shown"
+  [ "$(gs monitors | wc -l)" -eq "$1" ] || die "gnome-shell has not $1 monitors: $(gs monitors)"
+  log "gnome-shell ${COMPOSITOR_PID}, $(gnome-shell --version), monitors: $(gs monitors | tr '\n' ';')"
+
+  # Input through a FIFO that a sleeping writer keeps open.
+  mkfifo -m 0600 "${WL_WORK}/input"
+  chown "${SESSION_UID}:${SESSION_GID}" "${WL_WORK}/input"
+  sleep 100000 >"${WL_WORK}/input" 3>&- 4>&- &
+  STARTED_PIDS+=($!)
+  "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 "${WL_WORK}/bin/gnome_input.py" \
+    <"${WL_WORK}/input" >"${WL_WORK}/input.log" 2>&1 &
+  STARTED_PIDS+=($!)
+  wait_until 10 grep -q '^ready' "${WL_WORK}/input.log" ||
+    die "mutter gave no remote desktop session: $(cat "${WL_WORK}/input.log")"
+}
+
+# input COMMAND...: one line per command to the input helper; waits until mutter has taken them.
+input() {
+  local before
+  before=$(grep -c -E '^(ok|error)' "${WL_WORK}/input.log" || true)
+  printf '%s\n' "$@" >"${WL_WORK}/input"
+  wait_until 10 answered $((before + $#)) || die "the input helper did not take: $*"
+  ! tail -n "$#" "${WL_WORK}/input.log" | grep '^error' || die "input refused: $*"
+}
+
+answered() { [ "$(grep -c -E '^(ok|error)' "${WL_WORK}/input.log")" -ge "$1" ]; }
+
+# Evdev codes of the keys the journeys press.
+key_code() {
+  case $1 in
+    Return) echo 28 ;; Escape) echo 1 ;; space) echo 57 ;; F1) echo 59 ;; F8) echo 66 ;;
+    F9) echo 67 ;; Menu) echo 127 ;; *) die "no key code for $1" ;;
+  esac
+}
+# keys NAME...: the keys pressed and released one after the other, with nothing between.
+keys() {
+  local commands=() name
+  for name in "$@"; do commands+=("key $(key_code "${name}")"); done
+  input "${commands[@]}"
+}
+key() { keys "$1"; }
+
+# pointer_to X Y: the pointer moves there, by relative moves as a mouse's.
+pointer_to() {
+  local x y
+  read -r x y <<<"$(gs pointer)"
+  input "move $(($1 - x)) $(($2 - y))"
+  wait_until 5 pointer_at "$1" "$2" || die "the pointer is at $(gs pointer), not at $1 $2"
+}
+pointer_at() { [ "$(gs pointer)" = "$1 $2" ]; }
+click() {
+  pointer_to "$1" "$2"
+  case ${3:-1} in 1) input "button 272" ;; 3) input "button 273" ;; esac
+}
+
+# window TITLE [KEY]: monitor, frame, fullscreen, focus, type (4: a modal dialog) from the shell.
+window() { gs window "$@"; }
+no_window() { ! gs window "$1" >/dev/null 2>&1; }
+focus_is() { [ "$(gs focused)" = "$1" ]; }
+monitor_rect() { gs monitors | awk -v m="$1" '$1 == m { print $2, $3, $4, $5 }'; }
+
+# take_shot MONITOR: the monitor's pixels in WL_WORK/shot.ppm, for shot_is.
+take_shot() {
+  local x y w h png=${WL_WORK}/runtime/shot.png
+  read -r x y w h <<<"$(monitor_rect "$1")"
+  rm -f "${png}"
+  gs shot "${x}" "${y}" "${w}" "${h}" "${png}" && convert "${png}" "${WL_WORK}/shot.ppm"
+}
+
+# screenshot NAME: every monitor, as a person would see them, for the artefacts folder.
+screenshot() {
+  local png=${WL_WORK}/runtime/screen.png
+  gs shot 0 0 $(("$(gs monitors | wc -l)" * OUTPUT_WIDTH)) "${OUTPUT_HEIGHT}" "${png}" &&
+    cp "${png}" "${PRISMOVA_ARTEFACTS}/$1.png" && log "screenshot ${PRISMOVA_ARTEFACTS}/$1.png"
+}
+
+# output_is MONITOR R G B [X Y W H]: the monitor has that colour but in the rectangle.
+output_is() { take_shot "$1" && shot_is "${@:2}"; }
+
+# dialog_frame_on MONITOR: the About dialog's frame in the monitor's pixels, if it is there.
+dialog_frame_on() {
+  local x y w h left top
+  [ "$(window About monitor 2>/dev/null)" = "$1" ] || return 0
+  read -r x y w h <<<"$(window About frame)"
+  read -r left top _ <<<"$(monitor_rect "$1")"
+  echo "$((x - left)) $((y - top)) ${w} ${h}"
+}
+output_shows() {
+  local frame
+  frame=$(dialog_frame_on "$1")
+  # shellcheck disable=SC2086 # the frame is four numbers or none
+  output_is "$@" ${frame}
+}
