@@ -297,8 +297,10 @@ class QtFormPeer final : public backend::FormPeer {
       mWidget->setWindowModality(Qt::ApplicationModal);
     }
     mWidget->show();
-    if (OnWayland() && owner)
+    if (OnWayland() && owner) {
       mModalToCompositor = std::make_unique<ModalToCompositor>(mWidget->windowHandle());
+      mOwnerWindow = static_cast<QtFormPeer&>(*owner).mWidget->windowHandle();
+    }
     Activate();
   }
 
@@ -318,6 +320,7 @@ class QtFormPeer final : public backend::FormPeer {
 
   void EndModal() override {
     mAwaitingFrame = false;
+    if (mModalToCompositor && mOwnerWindow) KeysAfterCloseTo(mWidget->windowHandle(), mOwnerWindow);
     mModalToCompositor.reset();
     mWidget->hide();
     mWidget->setWindowModality(Qt::NonModal);
@@ -431,6 +434,7 @@ class QtFormPeer final : public backend::FormPeer {
   FrameExtentsWatcher mFrameWatcher;
   std::unique_ptr<KeysToModal> mKeysToModal;
   std::unique_ptr<ModalToCompositor> mModalToCompositor;
+  QPointer<QWindow> mOwnerWindow;
   std::unique_ptr<SolidColourSurface> mSolidColour;
   QEventLoop* mModalLoop = nullptr;
 };
