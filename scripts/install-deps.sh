@@ -32,7 +32,7 @@ group_packages() {
     run)
       echo g++ cmake ninja-build pkgconf qt6-base-dev qt6-base-dev-tools qt6-base-private-dev \
         libgl-dev libx11-dev libxcb1-dev libxcb-randr0-dev libwayland-dev libwayland-bin \
-        wayland-protocols gzip qt6-wayland
+        wayland-protocols libxkbcommon-dev gzip qt6-wayland
       ;;
     test)
       # X sessions with a window manager, input, screen reads and the probe's libraries
@@ -57,8 +57,15 @@ group_packages() {
       ;;
   esac
 }
-# Wine comes without its recommends: no 32-bit parts are needed.
-WINE_PACKAGES=(wine wine64 fonts-wine)
+# Installed without their recommends: Wine needs no 32-bit parts, and a headless gnome-shell
+# (with python3-gi to drive it over D-Bus) needs no display manager or desktop applications.
+group_lean_packages() {
+  case $1 in
+    # kwin_wayland and weston, each nested in Xvfb, need nothing of a Plasma or weston desktop
+    test) echo gnome-shell python3-gi kwin-wayland weston ;;
+    windows) echo wine wine64 fonts-wine ;;
+  esac
+}
 
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
 if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then
@@ -107,7 +114,7 @@ groups=("$@")
 [ "${#groups[@]}" -gt 0 ] || groups=(run test windows bench)
 
 packages=()
-wine=no
+lean=()
 for group in "${groups[@]}"; do
   case ${group} in
     run | test | windows | bench) ;;
@@ -119,27 +126,26 @@ for group in "${groups[@]}"; do
   esac
   read -ra names <<<"$(group_packages "${group}" | tr '\n' ' ')"
   packages+=("${names[@]}")
-  [ "${group}" != windows ] || wine=yes
+  read -ra names <<<"$(group_lean_packages "${group}")"
+  lean+=("${names[@]}")
 done
 
 installed() {
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
 }
 missing=()
-missing_wine=()
+missing_lean=()
 for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
   installed "${package}" || missing+=("${package}")
 done
-if [ "${wine}" = yes ]; then
-  for package in "${WINE_PACKAGES[@]}"; do
-    installed "${package}" || missing_wine+=("${package}")
-  done
-fi
-if [ "${#missing[@]}" -eq 0 ] && [ "${#missing_wine[@]}" -eq 0 ]; then
+for package in $(printf '%s\n' "${lean[@]}" | sort -u); do
+  installed "${package}" || missing_lean+=("${package}")
+done
+if [ "${#missing[@]}" -eq 0 ] && [ "${#missing_lean[@]}" -eq 0 ]; then
   exit 0
 fi
 
-echo "install-deps.sh: installing" "${missing[@]}" "${missing_wine[@]}" >&2
+echo "install-deps.sh: installing" "${missing[@]}" "${missing_lean[@]}" >&2
 if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
   echo "install-deps.sh: installing them needs root: run it as root or install sudo" >&2
   exit 1
@@ -150,6 +156,6 @@ fi
 if [ "${#missing[@]}" -gt 0 ]; then
   "${apt[@]}" install -y "${missing[@]}"
 fi
-if [ "${#missing_wine[@]}" -gt 0 ]; then
-  "${apt[@]}" install -y --no-install-recommends "${missing_wine[@]}"
+if [ "${#missing_lean[@]}" -gt 0 ]; then
+  "${apt[@]}" install -y --no-install-recommends "${missing_lean[@]}"
 fi

@@ -4,9 +4,9 @@
 # session's user. Window state comes from gnome-shell's Eval, screenshots from its Screenshot
 # service (both answer in unsafe mode, which a small extension turns on), and input from mutter's
 # remote desktop interface (gnome_input.py), which injects it as a real device would.
-for tool in gnome-shell dbus-daemon gdbus python3 convert; do
+for tool in gnome-shell dbus-daemon convert; do
   command -v "${tool}" >/dev/null ||
-    skip "${tool} is not installed (packages: gnome-shell dbus-daemon libglib2.0-bin python3-gi imagemagick)"
+    skip "${tool} is not installed (packages: gnome-shell dbus-daemon python3-gi imagemagick)"
 done
 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 -c 'from gi.repository import Gio' 2>/dev/null ||
   skip "python3-gi is not installed"

@@ -20,9 +20,14 @@ OUTPUT_HEIGHT=800
 BACKGROUND_1=(128 128 128)
 BACKGROUND_2=(64 64 64)
 
-# What the suite needs besides the build; without it there is nothing to test against.
-# WL_DESKTOP names the compositor: sway unless a desktop's adapter (gnome.sh) is sourced after.
+# WL_DESKTOP names the compositor: sway, whose functions are here, unless a script sets another
+# and then sources that desktop's adapter (gnome.sh). An adapter starts its compositor (setting
+# COMPOSITOR_PID, and DESKTOP_PIDS for the daemons its session needs) and gives the journeys the
+# same functions as sway's below: key NAME, click X Y [BUTTON], pointer_to X Y, window TITLE
+# [KEY], no_window TITLE, focus_is TITLE, take_shot/output_is/output_shows OUTPUT, dialog_frame_on
+# OUTPUT, and screenshot NAME, with outputs named as that compositor names them.
 WL_DESKTOP=${WL_DESKTOP:-sway}
+# What the suite needs besides the build; without it there is nothing to test against.
 if [ "${WL_DESKTOP}" = sway ]; then
   [ -n "${VIRTUAL_POINTER:-}" ] || skip "the virtual pointer helper was not built: ${VIRTUAL_POINTER_MISSING:-}"
   for tool in sway swaymsg swaybg grim wtype; do
@@ -74,6 +79,14 @@ sm() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" swaymsg "$@"; }
 state() { sm -r -t "$1" | python3 "${WL_TOOLS}/sway_state.py" "${@:2}"; }
 
 children_of() { ps -o pid= --ppid "$1" || true; }
+session_leftovers() {
+  local pid
+  for pid in $(ps -o pid= -u "${SESSION_UID}" || true); do
+    tr '\0' '\n' 2>/dev/null <"/proc/${pid}/environ" |
+      grep -q -x -F "XDG_RUNTIME_DIR=${WL_WORK}/runtime" && echo "${pid}"
+  done
+  return 0
+}
 
 # Every output side by side, as a person would see them, for the artefacts folder.
 screenshot() {
@@ -114,6 +127,9 @@ cleanup() {
     for helper in $(children_of "${pid}"); do stop "${helper}"; done
     stop "${pid}"
   done
+  # Whatever the session's programs started and left behind (a desktop's daemons that detach):
+  # the processes of the session's user that run in this session's runtime folder.
+  [ -z "${WL_WORK}" ] || for pid in $(session_leftovers); do stop "${pid}"; done
   [ -z "${WATCHDOG_PID}" ] ||
     for pid in $(children_of "${WATCHDOG_PID}") "${WATCHDOG_PID}"; do stop "${pid}"; done
   wait 2>/dev/null

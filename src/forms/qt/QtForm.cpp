@@ -299,8 +299,8 @@ class QtFormPeer final : public backend::FormPeer {
     mWidget->show();
     if (OnWayland() && owner) {
       mModalToCompositor = std::make_unique<ModalToCompositor>(mWidget->windowHandle());
-      ShowOnOwnersOutput(mWidget->windowHandle(),
-                         static_cast<QtFormPeer&>(*owner).mWidget->windowHandle());
+      mOwnerWindow = static_cast<QtFormPeer&>(*owner).mWidget->windowHandle();
+      ShowOnOwnersOutput(mWidget->windowHandle(), mOwnerWindow);
     }
     Activate();
   }
@@ -321,6 +321,7 @@ class QtFormPeer final : public backend::FormPeer {
 
   void EndModal() override {
     mAwaitingFrame = false;
+    if (mModalToCompositor && mOwnerWindow) KeysAfterCloseTo(mWidget->windowHandle(), mOwnerWindow);
     mModalToCompositor.reset();
     mWidget->hide();
     mWidget->setWindowModality(Qt::NonModal);
@@ -434,6 +435,7 @@ class QtFormPeer final : public backend::FormPeer {
   FrameExtentsWatcher mFrameWatcher;
   std::unique_ptr<KeysToModal> mKeysToModal;
   std::unique_ptr<ModalToCompositor> mModalToCompositor;
+  QPointer<QWindow> mOwnerWindow;
   std::unique_ptr<SolidColourSurface> mSolidColour;
   QEventLoop* mModalLoop = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "QtWayland.h"
 
+#include <QtGui/private/qxkbcommon_p.h>
 #include <QtGui/qpa/qplatformnativeinterface.h>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,6 +21,7 @@
 #include <cstring>
 
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "gtk-shell-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -138,7 +141,17 @@ class FullScreenOnceShown final : public QObject {
 struct DialogGlobals {
   xdg_wm_dialog_v1* dialogs = nullptr;
   gtk_shell1* gtkShell = nullptr;
+  wl_seat* seat = nullptr;  // for the keyboard of our own (see SecondKeyboard)
+  std::uint32_t seatCapabilities = 0;
 };
+
+void SeatCapabilities(void* data, wl_seat* /*seat*/, std::uint32_t capabilities) {
+  static_cast<DialogGlobals*>(data)->seatCapabilities = capabilities;
+}
+
+void SeatName(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
+
+const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
 
 void AnnouncedForDialogs(void* data, wl_registry* registry, std::uint32_t name,
                          const char* interface, std::uint32_t /*version*/) {
@@ -149,13 +162,18 @@ void AnnouncedForDialogs(void* data, wl_registry* registry, std::uint32_t name,
   else if (std::strcmp(interface, gtk_shell1_interface.name) == 0 && !globals.gtkShell)
     globals.gtkShell =
         static_cast<gtk_shell1*>(wl_registry_bind(registry, name, &gtk_shell1_interface, 1));
+  else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals.seat) {
+    globals.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    wl_seat_add_listener(globals.seat, &kSeatListener, &globals);
+  }
 }
 
 const wl_registry_listener kDialogRegistryListener = {AnnouncedForDialogs, Withdrawn};
 
+// The seat's listener writes into it for as long as the process runs.
 const DialogGlobals& CompositorDialogGlobals(wl_display* display) {
-  static const DialogGlobals bound = [display] {
-    DialogGlobals globals;
+  static DialogGlobals globals;
+  static const bool bound = [display] {
     wl_event_queue* queue = wl_display_create_queue(display);
     auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
     if (queue && wrapper) {
@@ -163,17 +181,116 @@ const DialogGlobals& CompositorDialogGlobals(wl_display* display) {
       wl_registry* registry = wl_display_get_registry(wrapper);
       wl_registry_add_listener(registry, &kDialogRegistryListener, &globals);
       wl_display_roundtrip_queue(display, queue);
+      if (globals.seat) wl_display_roundtrip_queue(display, queue);  // its capabilities
       wl_registry_destroy(registry);
-      for (void* proxy :
-           {static_cast<void*>(globals.dialogs), static_cast<void*>(globals.gtkShell)})
+      for (void* proxy : {static_cast<void*>(globals.dialogs), static_cast<void*>(globals.gtkShell),
+                          static_cast<void*>(globals.seat)})
         if (proxy) wl_proxy_set_queue(static_cast<wl_proxy*>(proxy), nullptr);
     }
     if (wrapper) wl_proxy_wrapper_destroy(wrapper);
     if (queue) wl_event_queue_destroy(queue);
-    return globals;
+    return true;
   }();
-  return bound;
+  static_cast<void>(bound);
+  return globals;
 }
+
+// mutter may send a key pressed right after the one that closes a modal dialog to the dialog's
+// surface after Qt has destroyed it (about 3 ms later, before it moves the keyboard), and Qt drops
+// a key for a surface it has destroyed. A keyboard of our own on the same seat gets the same keys
+// (the compositor sends each to every keyboard of the client) and hands on exactly those: the
+// ones sent to the closed dialog's surface once it is gone, to the dialog's owner. Any other key
+// reaches the program through Qt alone, so none arrives twice. kwin does the same (a key 0.1 ms
+// after the dialog's surface went, its keyboard moved 16 ms later), and any compositor that gives
+// a dialog the keyboard may: on every one, as it acts only on keys sent to the closed dialog.
+class SecondKeyboard {
+ public:
+  static SecondKeyboard* Instance(wl_display* display) {
+    static SecondKeyboard* const keyboard = [display]() -> SecondKeyboard* {
+      const DialogGlobals& globals = CompositorDialogGlobals(display);
+      if (!globals.seat || !(globals.seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD))
+        return nullptr;
+      return new SecondKeyboard(globals.seat);  // as long as the connection: the process's
+    }();
+    return keyboard;
+  }
+
+  // Called as the dialog closes, before Qt destroys its surface.
+  void AfterClose(wl_surface* dialog, QWindow* owner) {
+    mClosed = dialog;
+    mOwner = owner;
+  }
+
+ private:
+  explicit SecondKeyboard(wl_seat* seat)
+      : mContext(xkb_context_new(XKB_CONTEXT_NO_FLAGS)), mKeyboard(wl_seat_get_keyboard(seat)) {
+    wl_keyboard_add_listener(mKeyboard, &kListener, this);
+  }
+
+  static void Keymap(void* data, wl_keyboard* /*keyboard*/, std::uint32_t format, int fd,
+                     std::uint32_t size) {
+    auto* self = static_cast<SecondKeyboard*>(data);
+    void* map = format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1
+                    ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)
+                    : MAP_FAILED;
+    close(fd);
+    if (map == MAP_FAILED) return;
+    xkb_keymap* keymap =
+        self->mContext
+            ? xkb_keymap_new_from_string(self->mContext, static_cast<const char*>(map),
+                                         XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
+            : nullptr;
+    munmap(map, size);
+    if (!keymap) return;
+    if (self->mState) xkb_state_unref(self->mState);
+    self->mState = xkb_state_new(keymap);
+    xkb_keymap_unref(keymap);
+  }
+
+  static void Enter(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
+                    wl_surface* surface, wl_array* /*keys*/) {
+    auto* self = static_cast<SecondKeyboard*>(data);
+    self->mFocus = surface;
+    if (surface != self->mClosed) self->mClosed = nullptr;
+  }
+
+  static void Leave(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
+                    wl_surface* /*surface*/) {
+    auto* self = static_cast<SecondKeyboard*>(data);
+    self->mFocus = nullptr;
+    self->mClosed = nullptr;  // the compositor has moved on: Qt hears of the next surface itself
+  }
+
+  static void Key(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
+                  std::uint32_t time, std::uint32_t key, std::uint32_t state) {
+    auto* self = static_cast<SecondKeyboard*>(data);
+    if (!self->mClosed || self->mFocus != self->mClosed || !self->mOwner || !self->mState) return;
+    const xkb_keycode_t code = key + 8;  // evdev to xkb
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(self->mState, code);
+    const Qt::KeyboardModifiers modifiers = QXkbCommon::modifiers(self->mState);
+    const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    QWindowSystemInterface::handleExtendedKeyEvent(
+        self->mOwner, time, pressed ? QEvent::KeyPress : QEvent::KeyRelease,
+        QXkbCommon::keysymToQtKey(sym, modifiers, self->mState, code), modifiers, code, sym, 0,
+        pressed ? QXkbCommon::lookupString(self->mState, code) : QString());
+  }
+
+  static void Modifiers(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
+                        std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                        std::uint32_t group) {
+    auto* self = static_cast<SecondKeyboard*>(data);
+    if (self->mState) xkb_state_update_mask(self->mState, depressed, latched, locked, 0, 0, group);
+  }
+
+  static constexpr wl_keyboard_listener kListener = {Keymap, Enter, Leave, Key, Modifiers, nullptr};
+
+  xkb_context* mContext;
+  xkb_state* mState = nullptr;
+  wl_keyboard* mKeyboard;
+  wl_surface* mFocus = nullptr;   // compared, never used: it may be gone
+  wl_surface* mClosed = nullptr;  // the closed dialog's, until the compositor moves the keyboard
+  QPointer<QWindow> mOwner;
+};
 
 }  // namespace
 
@@ -402,6 +519,7 @@ ModalToCompositor::ModalToCompositor(QWindow* dialog) {
   // compositor refuses a second dialog object for the same window, and ends the program.
   if (!dialog || !OnWayland() || !display || dialog->modality() != Qt::NonModal) return;
   const DialogGlobals& globals = CompositorDialogGlobals(display);
+  SecondKeyboard::Instance(display);  // plugged in while the dialog is open, to know the focus
   if (globals.dialogs) {
     if (auto* toplevel = static_cast<xdg_toplevel*>(NativeResource("xdg_toplevel", dialog))) {
       mDialog = xdg_wm_dialog_v1_get_xdg_dialog(globals.dialogs, toplevel);
@@ -414,6 +532,13 @@ ModalToCompositor::ModalToCompositor(QWindow* dialog) {
     }
   }
   if (mDialog || mGtkSurface) wl_display_flush(display);
+}
+
+void KeysAfterCloseTo(QWindow* dialog, QWindow* owner) {
+  wl_display* display = Display();
+  if (!dialog || !owner || !OnWayland() || !display) return;
+  if (SecondKeyboard* keyboard = SecondKeyboard::Instance(display))
+    keyboard->AfterClose(static_cast<wl_surface*>(NativeResource("surface", dialog)), owner);
 }
 
 // Before the dialog's window goes. The first version of gtk_surface1 has no request to say the

@@ -92,6 +92,11 @@ class KeysToModal final : public QObject {
   QPointer<QWidget> mModal;
 };
 
+// Keys that the compositor still sends to a modal dialog's surface once the dialog has closed
+// and Qt has destroyed the surface (mutter, a few milliseconds after the key that closed it) go
+// to the owner's window: Qt drops them. Called as the dialog closes, before its window hides.
+void KeysAfterCloseTo(QWindow* dialog, QWindow* owner);
+
 // While it lives, the compositor knows the shown dialog as its parent's modal dialog, through
 // whichever protocol it offers (xdg-dialog-v1, else GNOME's gtk_shell1), and places it as it
 // places modal dialogs: over its parent. Qt 6.8 says so itself only for a window that is modal to
