@@ -294,6 +294,16 @@ class SecondKeyboard {
 
 }  // namespace
 
+namespace {
+// Asked once, before the first window shows (PreferRasterOnly): a round trip between Qt's first
+// commit of the test window and its full-screen request let kwin 5.27 map it as an ordinary
+// window, at the pointer (2 runs in 7 on a loaded machine).
+bool FullScreensOnFirstMonitor(wl_display* display) {
+  static const bool offered = CompositorOffers(display, "gtk_shell1");
+  return offered;
+}
+}  // namespace
+
 // Qt names an output whenever it asks for full screen: the one its window is on, which for a new
 // window is the first output, since a client learns where the compositor put a window only once
 // it shows. Naming none lets the compositor put it where it puts a new window: on sway the output
@@ -301,7 +311,7 @@ class SecondKeyboard {
 bool RequestFullScreenWherePlaced(QWindow* window) {
   wl_display* display = Display();
   if (!window || !OnWayland() || !display || !NativeResource("xdg_toplevel", window)) return false;
-  static const bool fullScreensOnFirstMonitor = CompositorOffers(display, "gtk_shell1");
+  const bool fullScreensOnFirstMonitor = FullScreensOnFirstMonitor(display);
   auto* surface = static_cast<wl_surface*>(NativeResource("surface", window));
   if (fullScreensOnFirstMonitor && surface) {
     new FullScreenOnceShown(window, surface);
@@ -319,8 +329,10 @@ bool RequestFullScreenWherePlaced(QWindow* window) {
 void PreferRasterOnly() {
   static constexpr char kNoDecorations[] = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  if (!native || !OnWayland() || qEnvironmentVariableIsSet(kNoDecorations)) return;
+  if (!native || !OnWayland()) return;
   auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+  if (display) FullScreensOnFirstMonitor(display);
+  if (qEnvironmentVariableIsSet(kNoDecorations)) return;
   if (display && CompositorOffers(display, "zxdg_decoration_manager_v1"))
     qputenv(kNoDecorations, "1");
 }
