@@ -140,8 +140,7 @@ class FullScreenOnceShown final : public QObject {
 struct DialogGlobals {
   xdg_wm_dialog_v1* dialogs = nullptr;
   gtk_shell1* gtkShell = nullptr;
-  std::uint32_t seatName = 0;
-  wl_seat* seat = nullptr;  // for the keyboard of our own (see SecondKeyboard), on mutter only
+  wl_seat* seat = nullptr;  // for the keyboard of our own (see SecondKeyboard)
   std::uint32_t seatCapabilities = 0;
 };
 
@@ -162,8 +161,10 @@ void AnnouncedForDialogs(void* data, wl_registry* registry, std::uint32_t name,
   else if (std::strcmp(interface, gtk_shell1_interface.name) == 0 && !globals.gtkShell)
     globals.gtkShell =
         static_cast<gtk_shell1*>(wl_registry_bind(registry, name, &gtk_shell1_interface, 1));
-  else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals.seatName)
-    globals.seatName = name;
+  else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals.seat) {
+    globals.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    wl_seat_add_listener(globals.seat, &kSeatListener, &globals);
+  }
 }
 
 const wl_registry_listener kDialogRegistryListener = {AnnouncedForDialogs, Withdrawn};
@@ -179,12 +180,7 @@ const DialogGlobals& CompositorDialogGlobals(wl_display* display) {
       wl_registry* registry = wl_display_get_registry(wrapper);
       wl_registry_add_listener(registry, &kDialogRegistryListener, &globals);
       wl_display_roundtrip_queue(display, queue);
-      if (globals.gtkShell && globals.seatName) {
-        globals.seat = static_cast<wl_seat*>(
-            wl_registry_bind(registry, globals.seatName, &wl_seat_interface, 1));
-        wl_seat_add_listener(globals.seat, &kSeatListener, &globals);
-        wl_display_roundtrip_queue(display, queue);  // its capabilities
-      }
+      if (globals.seat) wl_display_roundtrip_queue(display, queue);  // its capabilities
       wl_registry_destroy(registry);
       for (void* proxy : {static_cast<void*>(globals.dialogs), static_cast<void*>(globals.gtkShell),
                           static_cast<void*>(globals.seat)})
