@@ -98,16 +98,23 @@ bool CompositorOffers(wl_display* display, const char* interface) {
 
 }  // namespace
 
+bool CompositorDrawsTitleBars() {
+  static const bool draws = [] {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native || !OnWayland()) return false;
+    auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+    return display && CompositorOffers(display, "zxdg_decoration_manager_v1");
+  }();
+  return draws;
+}
+
 // Qt 6.4 loads its EGL client buffer integration, and with it the GL driver stack, the first time
 // a window shows, only to learn whether it may draw window decorations of its own. Where the
 // compositor draws them (xdg-decoration), Qt draws none anyway, and saying so leaves EGL unloaded.
 // Elsewhere (mutter, weston) Qt's own title bars depend on that integration, and it stays.
 void PreferRasterOnly() {
   static constexpr char kNoDecorations[] = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  if (!native || !OnWayland() || qEnvironmentVariableIsSet(kNoDecorations)) return;
-  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-  if (display && CompositorOffers(display, "zxdg_decoration_manager_v1"))
+  if (!qEnvironmentVariableIsSet(kNoDecorations) && CompositorDrawsTitleBars())
     qputenv(kNoDecorations, "1");
 }
 
