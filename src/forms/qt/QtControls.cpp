@@ -89,7 +89,9 @@ class QtControlPeer final : public backend::ControlPeer {
   void ApplyProperties() override {
     if (!mWidget) return;
     const TBounds b = mControl.Bounds();
-    mWidget->setGeometry(b.Left, b.Top, b.Width, b.Height);
+    // The form's client area starts below any title bar the library draws on it.
+    const QPoint client = mWidget->parentWidget()->contentsRect().topLeft();
+    mWidget->setGeometry(client.x() + b.Left, client.y() + b.Top, b.Width, b.Height);
     mWidget->setFont(ToQFont(mControl.Font()));
     const QString text = ToQString(ParseCaption(mControl.Caption()).Text);
     if (auto* label = qobject_cast<QLabel*>(mWidget)) {

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -43,6 +45,58 @@ bool IsFormButton(Qt::MouseButton button) {
   return button == Qt::LeftButton || button == Qt::RightButton;
 }
 
+// Qt's own title bar on Wayland, where the compositor draws none (mutter, weston), offers
+// minimise and maximise whatever the window asks. A form that offers neither gets its title bar
+// from the library there: its caption, a close button when its system menu is on, and dragging
+// it moves the window through the compositor.
+class CaptionBar final : public QWidget {
+ public:
+  CaptionBar(QWidget* form, std::function<void()> close) : QWidget(form) {
+    mClose = new QToolButton(this);
+    mClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
+    mClose->setAutoRaise(true);
+    mClose->setFocusPolicy(Qt::NoFocus);  // the form's keys stay with its controls
+    mClose->setAccessibleName(QStringLiteral("Close"));
+    QObject::connect(mClose, &QToolButton::clicked, std::move(close));
+  }
+
+  int Height() const { return fontMetrics().height() + 2 * kPadding; }
+
+  void SetClosable(bool closable) { mClose->setVisible(closable); }
+
+  void Fit() {
+    setGeometry(0, 0, parentWidget()->width(), Height());
+    const int side = Height() - kPadding;
+    mClose->setGeometry(width() - side - kPadding / 2, kPadding / 2, side, side);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window).darker(108));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), Qt::AlignCenter, window()->windowTitle());
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && window()->windowHandle())
+      window()->windowHandle()->startSystemMove();
+  }
+  // The form's own handlers never see a press on its title bar.
+  void mouseDoubleClickEvent(QMouseEvent*) override {}
+  void mouseReleaseEvent(QMouseEvent*) override {}
+  void contextMenuEvent(QContextMenuEvent*) override {}
+
+ private:
+  static constexpr int kPadding = 8;
+  QToolButton* mClose = nullptr;
+};
+
 class FormWidget final : public QWidget {
  public:
   std::function<void()> OnGeometryChanged;
@@ -65,6 +119,22 @@ class FormWidget final : public QWidget {
   bool PaintedNatively() const { return mNative; }
   const TForm& Form() const { return mForm; }
 
+  // The library's own title bar, above the form's client area (see CaptionBar).
+  void SetCaptionBar(bool on) {
+    if (on == (mCaptionBar != nullptr)) return;
+    if (on) {
+      mCaptionBar = new CaptionBar(this, [this] { mForm.DoCloseRequest(); });
+      setContentsMargins(0, mCaptionBar->Height(), 0, 0);
+      mCaptionBar->Fit();
+      mCaptionBar->show();
+    } else {
+      delete mCaptionBar;
+      mCaptionBar = nullptr;
+      setContentsMargins(0, 0, 0, 0);
+    }
+  }
+  CaptionBar* Caption() const { return mCaptionBar; }
+
   QPaintEngine* paintEngine() const override { return mNative ? nullptr : QWidget::paintEngine(); }
 
  protected:
@@ -82,10 +152,10 @@ class FormWidget final : public QWidget {
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (IsFormButton(event->button()))
-      mForm.DoMouseUp(ToButton(event->button()), ToPoint(event->position()));
+      mForm.DoMouseUp(ToButton(event->button()), ToClient(event->position()));
   }
   void mouseMoveEvent(QMouseEvent* event) override {
-    mForm.DoMouseMove(ToPoint(event->position()));
+    mForm.DoMouseMove(ToClient(event->position()));
   }
 
   // Only the mouse's requests come in here. The keyboard's (the Menu key, Shift+F10) are the
@@ -125,6 +195,7 @@ class FormWidget final : public QWidget {
     if (OnGeometryChanged) OnGeometryChanged();
   }
   void resizeEvent(QResizeEvent*) override {
+    if (mCaptionBar) mCaptionBar->Fit();
     if (OnGeometryChanged) OnGeometryChanged();
   }
 
@@ -139,8 +210,12 @@ class FormWidget final : public QWidget {
     int key = 0;
     quint64 timestamp = 0;
   };
+  // A point of the widget in the form's client coordinates, below any title bar of ours.
+  TPoint ToClient(QPointF p) const { return ToPoint(p - QPointF(contentsRect().topLeft())); }
+
   TForm& mForm;
   bool mNative = false;
+  CaptionBar* mCaptionBar = nullptr;
   KeyRelease mLastRelease;
 };
 
@@ -159,11 +234,19 @@ class ExposeWatcher final : public QObject {
   std::function<void()> mExposed;
 };
 
+// A framed form that offers neither minimise nor maximise, where Qt would draw its title bar
+// (see CaptionBar).
+bool TakesCaptionBar(const TForm& form) {
+  return OnWayland() && form.BorderStyle != bsNone && !(form.BorderIcons & biMinimize) &&
+         !(form.BorderIcons & biMaximize) && !CompositorDrawsTitleBars();
+}
+
 Qt::WindowFlags FlagsFor(const TForm& form) {
   if (form.BorderStyle == bsNone) return Qt::Window | Qt::FramelessWindowHint;
+  const Qt::WindowType type = form.Kind() == TFormKind::Dialog ? Qt::Dialog : Qt::Window;
+  if (TakesCaptionBar(form)) return type | Qt::FramelessWindowHint;
   // A dialog to the window manager, which then leaves minimise and maximise off its frame.
-  Qt::WindowFlags flags = (form.Kind() == TFormKind::Dialog ? Qt::Dialog : Qt::Window) |
-                          Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (form.BorderIcons & biSystemMenu)
     flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (form.BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
@@ -208,14 +291,20 @@ class QtFormPeer final : public backend::FormPeer {
       mWidget->setWindowFlags(flags);
       if (created) CreateWindow();
     }
+    mWidget->SetCaptionBar(TakesCaptionBar(mForm));
+    if (CaptionBar* caption = mWidget->Caption())
+      caption->SetClosable(mForm.BorderIcons & biSystemMenu);
     if (!mForm.Icon.empty()) mWidget->setWindowIcon(ResourceIcon(mForm.Icon));
     if (!mWidget->isVisible() && mForm.ClientWidth > 0 && mForm.ClientHeight > 0) {
+      const QMargins margins = mWidget->contentsMargins();
+      const QSize size(mForm.ClientWidth + margins.left() + margins.right(),
+                       mForm.ClientHeight + margins.top() + margins.bottom());
       // A dialog's controls keep their places: its size is fixed, which tells a window manager
-      // (and Qt's own title bar on Wayland) to offer no maximise and no resizing.
+      // to offer no maximise and no resizing.
       if (mForm.Kind() == TFormKind::Dialog && HasFrame())
-        mWidget->setFixedSize(mForm.ClientWidth, mForm.ClientHeight);
+        mWidget->setFixedSize(size);
       else
-        mWidget->resize(mForm.ClientWidth, mForm.ClientHeight);
+        mWidget->resize(size);
     }
   }
 
@@ -277,11 +366,14 @@ class QtFormPeer final : public backend::FormPeer {
   }
 
   TPoint ClientOrigin() const override {
-    const QPoint origin = mWidget->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = mWidget->mapToGlobal(mWidget->contentsRect().topLeft());
     return {origin.x(), origin.y()};
   }
 
-  TSize ClientSize() const override { return {mWidget->width(), mWidget->height()}; }
+  TSize ClientSize() const override {
+    const QSize client = mWidget->contentsRect().size();
+    return {client.width(), client.height()};
+  }
 
   void BeginModal(backend::FormPeer* owner) override {
     CreateWindow();

@@ -322,18 +322,24 @@ bool RequestFullScreenWherePlaced(QWindow* window) {
   return true;
 }
 
+bool CompositorDrawsTitleBars() {
+  static const bool draws = [] {
+    wl_display* display = OnWayland() ? Display() : nullptr;
+    return display && CompositorOffers(display, "zxdg_decoration_manager_v1");
+  }();
+  return draws;
+}
+
 // Qt 6.4 loads its EGL client buffer integration, and with it the GL driver stack, the first time
 // a window shows, only to learn whether it may draw window decorations of its own. Where the
 // compositor draws them (xdg-decoration), Qt draws none anyway, and saying so leaves EGL unloaded.
 // Elsewhere (mutter, weston) Qt's own title bars depend on that integration, and it stays.
 void PreferRasterOnly() {
   static constexpr char kNoDecorations[] = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  if (!native || !OnWayland()) return;
-  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-  if (display) FullScreensOnFirstMonitor(display);
-  if (qEnvironmentVariableIsSet(kNoDecorations)) return;
-  if (display && CompositorOffers(display, "zxdg_decoration_manager_v1"))
+  wl_display* display = OnWayland() ? Display() : nullptr;
+  if (!display) return;
+  FullScreensOnFirstMonitor(display);
+  if (!qEnvironmentVariableIsSet(kNoDecorations) && CompositorDrawsTitleBars())
     qputenv(kNoDecorations, "1");
 }
 

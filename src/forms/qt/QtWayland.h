@@ -29,6 +29,10 @@ bool OnWayland();
 // where that cannot be asked. Called right after the window is shown, before its first frame.
 bool RequestFullScreenWherePlaced(QWindow* window);
 
+// Whether the compositor draws windows' title bars (xdg-decoration); where it does not, Qt draws
+// its own.
+bool CompositorDrawsTitleBars();
+
 // Keeps Qt's Wayland plugin from loading the GL driver stack (Mesa's LLVM alone is 44 MB) for a
 // program that draws with the raster engine alone, where the compositor allows: before the first
 // window shows.
