@@ -4,8 +4,9 @@
 # blue, and the window ends full screen on that monitor, covering it exactly; the About dialog
 # opens on it as the test window's modal dialog, centred across it as GNOME attaches modal
 # dialogs, with the keyboard; Enter closes it and F8 pressed right after steps the colour once;
-# F1 brings the dialog back and Space closes it; clicks step through the whole cycle; a right
-# click opens the menu, Esc closes it, and Esc ends the program with status 0.
+# F1 brings the dialog back and Space closes it, and so does the close button of the program's own
+# title bar; clicks step through the whole cycle; a right click opens the menu, Esc closes it, and
+# Esc ends the program with status 0.
 set -euo pipefail
 WL_DESKTOP=gnome
 # shellcheck source=SCRIPTDIR/session.sh
@@ -85,6 +86,13 @@ wait_until 10 focus_is About || later "the About dialog did not get the keyboard
 key space
 wait_until 10 no_window About || die "Space did not close the About dialog"
 wait_until 10 output_is 1 255 0 0 || later "the dialog changed the colour: ${LAST_DIFF}"
+
+# GNOME draws no title bars: the dialog's is the program's own, with a close button only.
+key F1
+wait_until 10 window About || die "F1 did not bring the About dialog back"
+close_by_own_title_bar "GNOME"
+wait_until 10 focus_is "Kelvador Prismova" || later "the test window did not get the keyboard back after the close button"
+wait_until 10 output_is 1 255 0 0 || later "closing the dialog from its title bar changed the colour: ${LAST_DIFF}"
 
 # The cycle by left clicks, each 150 px from the last so that no two make a double click.
 x=$((mx + 100))

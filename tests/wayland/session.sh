@@ -352,6 +352,23 @@ close_about_by_click() {
   wait_until 10 no_window About || die "a click on Close left the About dialog open"
 }
 
+# close_by_own_title_bar WHEN: on a desktop that draws no title bars (GNOME, weston) the About
+# dialog's is the program's own: the window is exactly as wide as the dialog's client area (Qt's
+# own title bar adds a border round it, and minimise and maximise buttons), and the close button
+# at the title bar's right end closes the dialog.
+close_by_own_title_bar() {
+  local x y w h bar
+  read -r x y w h <<<"$(window About frame)"
+  [ -n "${h:-}" ] || die "$1: the About dialog is not open"
+  ((w == 484)) || later "$1: the About dialog's window is ${w} px wide, not 484: its title bar is not the program's own"
+  bar=$((h - 311))
+  ((bar >= 16 && bar <= 64)) || die "$1: the About dialog's title bar is ${bar} px high"
+  # The close button is a square of the bar's height less 8 px, 4 px in from its right end.
+  click $((x + w - 4 - (bar - 8) / 2)) $((y + bar / 2))
+  wait_until 5 no_window About || die "$1: a click on the title bar's close button left the About dialog open"
+  log "$1: the program's own title bar, ${bar} px high, has a close button that closed the About dialog"
+}
+
 # protocol QUERY...: what the protocol log of a program started with --protocol-log says.
 protocol() { python3 "${WL_TOOLS}/wayland_log.py" "$1" "${PRISMOVA_STDERR}" "${@:2}"; }
 

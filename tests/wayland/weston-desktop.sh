@@ -3,9 +3,9 @@
 # one session as a user would go: the test window goes full screen there, from the background
 # straight to blue; the About dialog opens on that output above it, with the keyboard; Enter
 # closes it and F8 steps the colour with no click once weston hands the keyboard back; F1 brings
-# the dialog back above the test window and Space closes it; clicks step the colour, a right
-# click opens the menu whose "Next (F8)" steps it, and Esc ends the program with status 0. The
-# first output keeps its background all along.
+# the dialog back above the test window and Space closes it, and so does the close button of the
+# program's own title bar; clicks step the colour, a right click opens the menu whose "Next (F8)"
+# steps it, and Esc ends the program with status 0. The first output keeps its background.
 set -euo pipefail
 WL_DESKTOP=weston
 # shellcheck source=SCRIPTDIR/session.sh
@@ -104,6 +104,13 @@ key space
 wait_until 5 no_window About || die "Space did not close the About dialog"
 keyboard_back "after Space"
 wait_until 10 output_is 2 "${COLOUR[@]}" || later "the dialog changed the colour: ${LAST_DIFF}"
+
+# weston draws no title bars: the dialog's is the program's own, with a close button only.
+key F1
+dialog_over_test_window "before its close button"
+close_by_own_title_bar "weston"
+keyboard_back "after the close button"
+wait_until 10 output_is 2 "${COLOUR[@]}" || later "closing the dialog from its title bar changed the colour: ${LAST_DIFF}"
 
 # Clicks step the colour, each 150 px from the last so that no two make a double click.
 x=$((mx + 100))
