@@ -121,11 +121,13 @@ if [ ! -x "${root}/usr/bin/apt-get" ]; then
 fi
 
 # A clean copy of the sources: the files git tracks, and new ones it does not ignore.
-# A kept root keeps its build folders (builds there are incremental), nothing else.
+# A kept root keeps its build folders, nothing else; the copies keep their times, so that the
+# builds there are incremental.
 mkdir -p "${root}/src"
 find "${root}/src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
 if git rev-parse --git-dir >/dev/null 2>&1; then
-  git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -d -t "${root}/src"
+  git ls-files -z --cached --others --exclude-standard |
+    xargs -0 cp --parents -d --preserve=timestamps -t "${root}/src"
 else
   # A tree without git (an unpacked archive): all of it but the build folders.
   tar --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "${root}/src"

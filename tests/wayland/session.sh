@@ -226,14 +226,16 @@ hex() { printf '#%02x%02x%02x' "$@"; }
 seat_is() { [ "$(state get_seats seat)" = "$1" ]; }
 
 # start_prismova [--protocol-log]: the program as a Wayland client; with --protocol-log, for the
-# tests that read it (protocol), its protocol log on its stderr.
+# tests that read it (protocol), its protocol log on its stderr. PRISMOVA_LAUNCHER, a command that
+# execs its arguments (taskset), runs it.
+PRISMOVA_LAUNCHER=()
 start_prismova() {
   local stderr=${PRISMOVA_STDERR} debug=()
   [ "${1:-}" != --protocol-log ] || debug=(WAYLAND_DEBUG=1)
   [ ! -e "${stderr}" ] || mv "${stderr}" "${WL_WORK}/prismova-stderr-$(now_ms).log"
   # A background job of a script ignores SIGINT; the program gets what a terminal would give it.
   "${AS_USER[@]}" env -i --default-signal=INT,QUIT "${SESSION_ENV[@]}" QT_QPA_PLATFORM=wayland \
-    "${debug[@]}" "${WL_WORK}/bin/prismova" >"${WL_WORK}/prismova-stdout.log" 2>"${stderr}" &
+    "${debug[@]}" "${PRISMOVA_LAUNCHER[@]}" "${WL_WORK}/bin/prismova" >"${WL_WORK}/prismova-stdout.log" 2>"${stderr}" &
   PRISMOVA_PID=$!
   STARTED_PIDS+=("${PRISMOVA_PID}")
 }

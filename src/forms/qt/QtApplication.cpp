@@ -237,6 +237,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
   void Shutdown() override {
     mScreensChanged.stop();
     mSignalNotifier.reset();
+    if (mOwned) FinishReadsBeforeDisconnect();
     mOwned.reset();
     if (const int signal = gCaughtSignal) {
       std::signal(signal, SIG_DFL);

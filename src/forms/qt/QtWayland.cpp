@@ -5,6 +5,7 @@
 #include <QtGui/qpa/qwindowsysteminterface.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -14,6 +15,7 @@
 #include <QWindow>
 #include <QtMath>
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -366,6 +368,53 @@ void ShowOnOwnersOutput(QWindow* dialog, QWindow* owner) {
   xdg_toplevel_set_fullscreen(toplevel, output);
   xdg_toplevel_unset_fullscreen(toplevel);
   wl_display_flush(display);
+}
+
+// Qt 6.8 reads the connection in a thread of its own, for which the main thread prepares each
+// read. Once the main loop has ended, a read prepared in its last turn may still be pending when
+// Qt stops that thread: the thread then leaves without taking it, and Qt's second reader (its
+// frame-callback thread) waits for it in wl_display_read_events for ever, holding up the exit.
+// A round trip on a queue of our own first waits, in libwayland, until every prepared read is
+// taken, and also reads whatever the compositor still had to say about the windows just closed.
+// It is bounded: a compositor that no longer answers does not hold the exit up either.
+void FinishReadsBeforeDisconnect() {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  if (!native || !OnWayland()) return;
+  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+  if (!display) return;
+  wl_event_queue* queue = wl_display_create_queue(display);
+  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+  wl_callback* sync = nullptr;
+  bool done = false;
+  if (queue && wrapper) {
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+    sync = wl_display_sync(wrapper);
+    static const wl_callback_listener listener = {
+        [](void* data, wl_callback* /*callback*/, std::uint32_t /*serial*/) {
+          *static_cast<bool*>(data) = true;
+        }};
+    wl_callback_add_listener(sync, &listener, &done);
+  }
+  constexpr int kMilliseconds = 2000;
+  QDeadlineTimer deadline(kMilliseconds);
+  while (sync && !done && !deadline.hasExpired()) {
+    if (wl_display_prepare_read_queue(display, queue) != 0) {
+      if (wl_display_dispatch_queue_pending(display, queue) < 0) break;
+      continue;
+    }
+    wl_display_flush(display);
+    pollfd readable = {wl_display_get_fd(display), POLLIN, 0};
+    const int remaining = static_cast<int>(deadline.remainingTime());
+    if (poll(&readable, 1, remaining) > 0) {
+      if (wl_display_read_events(display) < 0) break;
+    } else {
+      wl_display_cancel_read(display);
+    }
+    if (wl_display_dispatch_queue_pending(display, queue) < 0) break;
+  }
+  if (sync) wl_callback_destroy(sync);
+  if (wrapper) wl_proxy_wrapper_destroy(wrapper);
+  if (queue) wl_event_queue_destroy(queue);
 }
 
 std::unique_ptr<SolidColourSurface> SolidColourSurface::Create() {

@@ -42,6 +42,10 @@ void PreferRasterOnly();
 // output of its full-screen owner, above it.
 void ShowOnOwnersOutput(QWindow* dialog, QWindow* owner);
 
+// Before the display connection closes (the QApplication goes): lets Qt's reading thread take
+// the read the main loop prepared for it last, so that Qt can stop its threads.
+void FinishReadsBeforeDisconnect();
+
 // A window's colour on Wayland, shown from a buffer of a few pixels that the compositor scales
 // to the window (wp_viewporter): the program keeps no image of the window's size, and a new
 // colour costs the same on any screen. The window paints nothing itself (WA_PaintOnScreen with

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The program ends promptly however late its threads get the processor. Qt 6.8 reads the Wayland
+# connection in threads of its own; if the main thread shuts down before they have caught up, a
+# read the main loop prepared for them last is left pending and the exit hangs. Here they are made
+# to lag on purpose: the program shares one processor with a busy loop, and Qt's reading threads
+# run at SCHED_IDLE, so they get it only when nothing else wants it. It then ends by F9 several
+# times, each within the usual time.
+set -euo pipefail
+# shellcheck source=SCRIPTDIR/session.sh
+source "$(dirname "$0")/session.sh"
+# Before the program waited for those reads at exit, it hung in about one round of three here.
+ROUNDS=8
+for tool in taskset chrt; do
+  command -v "${tool}" >/dev/null || skip "${tool} is not installed (util-linux)"
+done
+
+# The last processor this test may use: the program and the busy loop share it.
+cpu=$(taskset -cp $$ | sed 's/.*[:,-] *//')
+start_sway 1
+taskset -c "${cpu}" sh -c 'while :; do :; done' &
+STARTED_PIDS+=("$!")
+
+# Qt names both its reading threads so: one reads for the main loop, one for frame callbacks.
+starve_readers() {
+  local task starved=0
+  for task in "/proc/${PRISMOVA_PID}/task"/*; do
+    [ "$(cat "${task}/comm" 2>/dev/null)" = WaylandEventThr ] || continue
+    chrt --idle -p 0 "${task##*/}" >/dev/null || die "could not lower thread ${task##*/} to SCHED_IDLE"
+    starved=$((starved + 1))
+  done
+  echo "${starved}"
+}
+
+PRISMOVA_LAUNCHER=(taskset -c "${cpu}")
+for round in $(seq "${ROUNDS}"); do
+  start_prismova_blue
+  wait_until 10 window About || die "round ${round}: the About dialog did not appear"
+  key Return
+  wait_until 10 no_window About || die "round ${round}: Enter did not close the About dialog"
+  starved=$(starve_readers)
+  key F9
+  expect_exit "round ${round}, F9 with ${starved} reading thread(s) starved" 0
+done
