@@ -388,6 +388,11 @@ class QtFormPeer final : public backend::FormPeer {
     } else {
       mWidget->setWindowModality(Qt::ApplicationModal);
     }
+    if (owner && static_cast<QtFormPeer&>(*owner).mFullScreenAsked) {
+      auto& ownerPeer = static_cast<QtFormPeer&>(*owner);
+      ownerPeer.mFullScreenAsked = false;  // a compositor that refuses is waited for once only
+      AwaitFullScreen(ownerPeer.mWidget->windowHandle());
+    }
     mWidget->show();
     if (OnWayland() && owner) {
       mModalToCompositor = std::make_unique<ModalToCompositor>(mWidget->windowHandle());
@@ -458,6 +463,7 @@ class QtFormPeer final : public backend::FormPeer {
     if (mSolidColour) mSolidColour->Attach(mWidget->windowHandle());
     ApplyColor();
     mWidget->show();
+    mFullScreenAsked = true;
     if (!RequestFullScreenWherePlaced(mWidget->windowHandle())) mWidget->showFullScreen();
   }
 
@@ -521,6 +527,7 @@ class QtFormPeer final : public backend::FormPeer {
 
   static inline QMargins sKnownFrameMargins;
   bool mAwaitingFrame = false;
+  bool mFullScreenAsked = false;  // on Wayland: asked of the compositor, granted or not yet
   TForm& mForm;
   FormWidget* mWidget;
   ExposeWatcher mExposeWatcher;

@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QTimer>
 #include <QVersionNumber>
 #include <QWidget>
 #include <QWindow>
@@ -368,6 +370,21 @@ void ShowOnOwnersOutput(QWindow* dialog, QWindow* owner) {
   xdg_toplevel_set_fullscreen(toplevel, output);
   xdg_toplevel_unset_fullscreen(toplevel);
   wl_display_flush(display);
+}
+
+// A slow start (a loaded machine) can leave the test window still on its way to full screen when
+// the About dialog comes a second later; weston then maps the dialog in the layer below it.
+void AwaitFullScreen(QWindow* window) {
+  constexpr int kMilliseconds = 2000;
+  if (!window || !OnWayland() || (window->windowStates() & Qt::WindowFullScreen)) return;
+  QEventLoop loop;
+  QTimer::singleShot(kMilliseconds, &loop, &QEventLoop::quit);
+  QObject::connect(window, &QWindow::windowStateChanged, &loop, [&loop](Qt::WindowState state) {
+    if (state == Qt::WindowFullScreen) loop.quit();
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // The output it is on comes with the frame that follows.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // Qt 6.8 reads the connection in a thread of its own, for which the main thread prepares each

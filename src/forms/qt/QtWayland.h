@@ -42,6 +42,10 @@ void PreferRasterOnly();
 // output of its full-screen owner, above it.
 void ShowOnOwnersOutput(QWindow* dialog, QWindow* owner);
 
+// Waits, up to a limit and taking no input meanwhile, until the compositor has made full screen
+// a window that has asked to be: a dialog shown over it before then is stacked under it.
+void AwaitFullScreen(QWindow* window);
+
 // Before the display connection closes (the QApplication goes): lets Qt's reading thread take
 // the read the main loop prepared for it last, so that Qt can stop its threads.
 void FinishReadsBeforeDisconnect();
