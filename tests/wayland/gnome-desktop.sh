@@ -14,7 +14,6 @@ source "$(dirname "$0")/session.sh"
 # shellcheck source=SCRIPTDIR/gnome.sh
 source "$(dirname "$0")/gnome.sh"
 
-test_fails() { ! "$@"; }
 full_screen() { [ "$(window "Kelvador Prismova" fullscreen)" = 1 ]; }
 
 start_gnome 2

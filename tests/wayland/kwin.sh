@@ -13,16 +13,6 @@ done
 # runs, without it.
 install -m 0755 "$(command -v kwin_wayland)" "${WL_WORK}/bin/kwin_wayland"
 
-as_session() { timeout 15 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" "$@"; }
-
-# start_xvfb WIDTH HEIGHT: a private X server for a nested compositor; DISPLAY names it.
-start_xvfb() {
-  spawn "${WL_WORK}/xvfb.log" Xvfb -displayfd 1 -screen 0 "$1x$2x24" -nolisten tcp -nolisten unix
-  DESKTOP_PIDS=("${SPAWNED}" "${DESKTOP_PIDS[@]}")
-  unset 'STARTED_PIDS[-1]'
-  wait_until 10 grep -q -x '[0-9]*' "${WL_WORK}/xvfb.log" || die "Xvfb did not start: $(cat "${WL_WORK}/xvfb.log")"
-  SESSION_ENV+=(DISPLAY=":$(grep -m 1 -x '[0-9]*' "${WL_WORK}/xvfb.log")")
-}
 
 # start_kwin OUTPUTS: kwin_wayland with that many 1280x800 outputs side by side; the pointer in
 # the middle of the last.
@@ -63,7 +53,8 @@ session_var() { printf '%s\n' "${SESSION_ENV[@]}" | sed -n "s/^$1=//p" | tail -n
 # on a line of its own as KEY=VALUE. KWin runs the script once; its lines are told apart from
 # older ones by a name of their own (a query may run in a subshell: no counter would do).
 kwin_state() {
-  local mark="prismova-state-$(now_ms)-${BASHPID}-${RANDOM}"
+  local mark
+  mark="prismova-state-$(now_ms)-${BASHPID}-${RANDOM}"
   local script="${WL_WORK}/home/${mark}.js"
   cat >"${script}" <<EOF
 function out(line) { print("${mark} " + line); }

@@ -22,7 +22,6 @@ open_menu() {
   mapfile -t ENTRY_Y < <(python3 "${WL_TOOLS}/ppm.py" ink-rows "${WL_WORK}/shot.ppm" "${mx}" "${my}" "${mw}" "${mh}")
   [ "${#ENTRY_Y[@]}" -eq 3 ] || die "the menu shows ${#ENTRY_Y[@]} lines of text, not 3"
 }
-test_fails() { ! "$@"; }
 
 # start_without_dialog: the program started, its start-up dialog closed by click.
 start_without_dialog() {

@@ -75,6 +75,18 @@ spawn() {
 }
 
 # The whole compositor can stall only so long; these never wait for ever.
+# A command of the session user, in the session's environment (nested compositors' adapters).
+as_session() { timeout 15 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" "$@"; }
+test_fails() { ! "$@"; }
+# start_xvfb WIDTH HEIGHT: a private X server for a nested compositor; DISPLAY names it.
+start_xvfb() {
+  spawn "${WL_WORK}/xvfb.log" Xvfb -displayfd 1 -screen 0 "$1x$2x24" -nolisten tcp -nolisten unix
+  DESKTOP_PIDS=("${SPAWNED}" "${DESKTOP_PIDS[@]}")
+  unset 'STARTED_PIDS[-1]'
+  wait_until 10 grep -q -x '[0-9]*' "${WL_WORK}/xvfb.log" || die "Xvfb did not start: $(cat "${WL_WORK}/xvfb.log")"
+  SESSION_ENV+=(DISPLAY=":$(grep -m 1 -x '[0-9]*' "${WL_WORK}/xvfb.log")")
+}
+
 sm() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" swaymsg "$@"; }
 state() { sm -r -t "$1" | python3 "${WL_TOOLS}/sway_state.py" "${@:2}"; }
 
@@ -352,6 +364,30 @@ close_about_by_click() {
   read -r x y <<<"$(dialog_point 243 282)"
   click "${x}" "${y}"
   wait_until 10 no_window About || die "a click on Close left the About dialog open"
+}
+
+# menu_steps_on_second_output SHOT R G B NAME: on a nested compositor with two outputs (its
+# adapter gives monitor_rect), a right click at 300,200 of output 2 opens the program's menu right there, with its
+# three lines; its "Next (F8)" then steps COLOUR to NAME (R,G,B). Meanwhile the pointer waits on
+# output 1, so that a cursor drawn into the shots is not taken for part of the menu.
+menu_steps_on_second_output() {
+  local left top menu_x menu_y menu_w menu_h entry_y
+  read -r left top _ <<<"$(monitor_rect 2)"
+  click $((left + 300)) $((top + 200)) 3
+  pointer_to $((OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
+  wait_until 10 test_fails output_is 2 "${COLOUR[@]}" || die "a right click opened no menu"
+  sleep 0.5
+  take_shot 2
+  read -r menu_x menu_y menu_w menu_h <<<"$(python3 "${WL_TOOLS}/ppm.py" box "${WL_WORK}/shot.ppm" "${COLOUR[@]}")"
+  log "menu at ${menu_x},${menu_y}, ${menu_w}x${menu_h} in output 2"
+  ((menu_x - 300 <= 2 && 300 - menu_x <= 2 && menu_y - 200 <= 2 && 200 - menu_y <= 2)) ||
+    later "the menu opened at ${menu_x},${menu_y}, not at the pointer 300,200"
+  mapfile -t entry_y < <(python3 "${WL_TOOLS}/ppm.py" ink-rows "${WL_WORK}/shot.ppm" "${menu_x}" "${menu_y}" "${menu_w}" "${menu_h}")
+  [ "${#entry_y[@]}" -eq 3 ] || die "the menu shows ${#entry_y[@]} lines of text, not 3"
+  screenshot "$1"
+  click $((left + menu_x + menu_w / 2)) $((top + entry_y[1]))
+  COLOUR=("$2" "$3" "$4")
+  wait_until 10 output_is 2 "${COLOUR[@]}" || later "the menu's \"Next (F8)\" did not give $5: ${LAST_DIFF}"
 }
 
 # close_by_own_title_bar WHEN: on a desktop that draws no title bars (GNOME, weston) the About

@@ -13,7 +13,6 @@ source "$(dirname "$0")/session.sh"
 # shellcheck source=SCRIPTDIR/weston.sh
 source "$(dirname "$0")/weston.sh"
 
-test_fails() { ! "$@"; }
 TEST_WINDOW="Kelvador Prismova"
 FULL_SCREEN_LAYER=0xb0000000 # where weston keeps a full-screen window that nothing covers
 
@@ -122,23 +121,7 @@ for step in "255 255 0 yellow" "0 128 0 green" "0 0 0 black"; do
   x=$((x + 150))
 done
 
-# The menu opens at the pointer; the pointer then moves to output 1, so that weston's cursor is
-# not taken for part of the menu.
-click $((mx + 300)) $((my + 200)) 3
-pointer_to $((OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
-wait_until 10 test_fails output_is 2 "${COLOUR[@]}" || die "a right click opened no menu"
-sleep 0.5
-take_shot 2
-read -r menu_x menu_y menu_w menu_h <<<"$(python3 "${WL_TOOLS}/ppm.py" box "${WL_WORK}/shot.ppm" "${COLOUR[@]}")"
-log "menu at ${menu_x},${menu_y}, ${menu_w}x${menu_h} in output 2"
-((menu_x - 300 <= 2 && 300 - menu_x <= 2 && menu_y - 200 <= 2 && 200 - menu_y <= 2)) ||
-  later "the menu opened at ${menu_x},${menu_y}, not at the pointer 300,200"
-mapfile -t entry_y < <(python3 "${WL_TOOLS}/ppm.py" ink-rows "${WL_WORK}/shot.ppm" "${menu_x}" "${menu_y}" "${menu_w}" "${menu_h}")
-[ "${#entry_y[@]}" -eq 3 ] || die "the menu shows ${#entry_y[@]} lines of text, not 3"
-screenshot wayland-weston-menu
-click $((mx + menu_x + menu_w / 2)) $((my + entry_y[1]))
-COLOUR=(255 255 255)
-wait_until 10 output_is 2 "${COLOUR[@]}" || later "the menu's \"Next (F8)\" did not give white: ${LAST_DIFF}"
+menu_steps_on_second_output wayland-weston-menu 255 255 255 white
 
 output_is 1 "${BACKGROUND_1[@]}" || later "output 1 lost its background: ${LAST_DIFF}"
 key Escape

@@ -10,18 +10,8 @@ for tool in weston weston-debug Xvfb xdotool xwininfo import convert; do
 done
 install -m 0644 "${WL_TOOLS}/weston_state.py" "${WL_WORK}/bin/"
 
-as_session() { timeout 15 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" "$@"; }
 scene() { as_session weston-debug scene-graph >"${WL_WORK}/scene.txt" 2>&1; }
 ws() { scene && python3 "${WL_WORK}/bin/weston_state.py" "$@" <"${WL_WORK}/scene.txt"; }
-
-# start_xvfb WIDTH HEIGHT: a private X server for a nested compositor; DISPLAY names it.
-start_xvfb() {
-  spawn "${WL_WORK}/xvfb.log" Xvfb -displayfd 1 -screen 0 "$1x$2x24" -nolisten tcp -nolisten unix
-  DESKTOP_PIDS=("${SPAWNED}" "${DESKTOP_PIDS[@]}")
-  unset 'STARTED_PIDS[-1]'
-  wait_until 10 grep -q -x '[0-9]*' "${WL_WORK}/xvfb.log" || die "Xvfb did not start: $(cat "${WL_WORK}/xvfb.log")"
-  SESSION_ENV+=(DISPLAY=":$(grep -m 1 -x '[0-9]*' "${WL_WORK}/xvfb.log")")
-}
 
 # start_weston OUTPUTS: weston with that many 1280x800 outputs side by side, no panel, no lock,
 # no idle; the pointer in the middle of the last output.
