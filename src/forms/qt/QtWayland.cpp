@@ -73,20 +73,29 @@ void Listed(void* data, wl_registry* /*registry*/, std::uint32_t /*name*/, const
 
 const wl_registry_listener kOfferListener = {Listed, Withdrawn};
 
-// Asks on a queue of our own, so the answer needs no turn of Qt's event loop.
+// Lists the compositor's globals to a listener, on a queue of ours, so that the answer needs no
+// turn of Qt's event loop; what the listener binds belongs to that queue. Read once: globals
+// announced later (an output plugged in) need not reach the listener. False where the
+// compositor did not answer.
+bool ReadGlobals(wl_display* display, wl_event_queue* queue, const wl_registry_listener& listener,
+                 void* data) {
+  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+  if (!wrapper) return false;
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+  wl_registry* registry = wl_display_get_registry(wrapper);
+  wl_proxy_wrapper_destroy(wrapper);
+  wl_registry_add_listener(registry, &listener, data);
+  const bool answered = wl_display_roundtrip_queue(display, queue) >= 0;
+  wl_registry_destroy(registry);
+  return answered;
+}
+
 bool CompositorOffers(wl_display* display, const char* interface) {
   Offer offer{interface};
-  wl_event_queue* queue = wl_display_create_queue(display);
-  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  if (queue && wrapper) {
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-    wl_registry* registry = wl_display_get_registry(wrapper);
-    wl_registry_add_listener(registry, &kOfferListener, &offer);
-    wl_display_roundtrip_queue(display, queue);
-    wl_registry_destroy(registry);
+  if (wl_event_queue* queue = wl_display_create_queue(display)) {
+    ReadGlobals(display, queue, kOfferListener, &offer);
+    wl_event_queue_destroy(queue);
   }
-  if (wrapper) wl_proxy_wrapper_destroy(wrapper);
-  if (queue) wl_event_queue_destroy(queue);
   return offer.offered;
 }
 
@@ -179,20 +188,13 @@ const DialogGlobals& CompositorDialogGlobals(wl_display* display) {
   static DialogGlobals globals;
   static const bool bound = [display] {
     wl_event_queue* queue = wl_display_create_queue(display);
-    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    if (queue && wrapper) {
-      wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-      wl_registry* registry = wl_display_get_registry(wrapper);
-      wl_registry_add_listener(registry, &kDialogRegistryListener, &globals);
-      wl_display_roundtrip_queue(display, queue);
-      if (globals.seat) wl_display_roundtrip_queue(display, queue);  // its capabilities
-      wl_registry_destroy(registry);
-      for (void* proxy : {static_cast<void*>(globals.dialogs), static_cast<void*>(globals.gtkShell),
-                          static_cast<void*>(globals.seat)})
-        if (proxy) wl_proxy_set_queue(static_cast<wl_proxy*>(proxy), nullptr);
-    }
-    if (wrapper) wl_proxy_wrapper_destroy(wrapper);
-    if (queue) wl_event_queue_destroy(queue);
+    if (!queue) return false;
+    if (ReadGlobals(display, queue, kDialogRegistryListener, &globals) && globals.seat)
+      wl_display_roundtrip_queue(display, queue);  // its capabilities
+    for (void* proxy : {static_cast<void*>(globals.dialogs), static_cast<void*>(globals.gtkShell),
+                        static_cast<void*>(globals.seat)})
+      if (proxy) wl_proxy_set_queue(static_cast<wl_proxy*>(proxy), nullptr);
+    wl_event_queue_destroy(queue);
     return true;
   }();
   static_cast<void>(bound);
@@ -359,11 +361,10 @@ void ShowOnOwnersOutput(QWindow* dialog, QWindow* owner) {
   if (!native || !dialog || !owner || !OnWayland() || !owner->screen() ||
       !(owner->windowStates() & Qt::WindowFullScreen))
     return;
-  auto* toplevel =
-      static_cast<xdg_toplevel*>(native->nativeResourceForWindow("xdg_toplevel", dialog));
+  auto* toplevel = static_cast<xdg_toplevel*>(NativeResource("xdg_toplevel", dialog));
   auto* output =
       static_cast<wl_output*>(native->nativeResourceForScreen("output", owner->screen()));
-  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+  wl_display* display = Display();
   if (!toplevel || !output || !display) return;
   static const bool activates = CompositorOffers(display, "xdg_activation_v1");
   if (activates) return;
@@ -395,9 +396,7 @@ void AwaitFullScreen(QWindow* window) {
 // taken, and also reads whatever the compositor still had to say about the windows just closed.
 // It is bounded: a compositor that no longer answers does not hold the exit up either.
 void FinishReadsBeforeDisconnect() {
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  if (!native || !OnWayland()) return;
-  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+  wl_display* display = OnWayland() ? Display() : nullptr;
   if (!display) return;
   wl_event_queue* queue = wl_display_create_queue(display);
   auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
@@ -435,24 +434,14 @@ void FinishReadsBeforeDisconnect() {
 }
 
 std::unique_ptr<SolidColourSurface> SolidColourSurface::Create() {
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  if (!native || !OnWayland()) return nullptr;
-  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+  wl_display* display = OnWayland() ? Display() : nullptr;
   if (!display) return nullptr;
   std::unique_ptr<SolidColourSurface> solid(new SolidColourSurface);
   solid->mDisplay = display;
   solid->mQueue = wl_display_create_queue(display);
   if (!solid->mQueue) return nullptr;
-  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  if (!wrapper) return nullptr;
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), solid->mQueue);
-  wl_registry* registry = wl_display_get_registry(wrapper);
-  wl_proxy_wrapper_destroy(wrapper);
   Globals globals;
-  wl_registry_add_listener(registry, &kRegistryListener, &globals);
-  const bool answered = wl_display_roundtrip_queue(display, solid->mQueue) >= 0;
-  // Bound once: globals announced later (an output plugged in) need not reach this listener.
-  wl_registry_destroy(registry);
+  const bool answered = ReadGlobals(display, solid->mQueue, kRegistryListener, &globals);
   solid->mShm = globals.shm;
   solid->mViewporter = globals.viewporter;
   if (!answered || !globals.shm || !globals.viewporter) return nullptr;
@@ -506,8 +495,7 @@ bool SolidColourSurface::eventFilter(QObject* /*watched*/, QEvent* event) {
 void SolidColourSurface::Present() {
   if (!mWindow || !mWindow->isExposed()) return;
   wl_display_dispatch_queue_pending(mDisplay, mQueue);  // buffers the compositor let go
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", mWindow));
+  auto* surface = static_cast<wl_surface*>(NativeResource("surface", mWindow));
   const QSize size = mWindow->size();
   if (!surface || size.isEmpty()) return;
   if (surface != mSurface) {
