@@ -154,17 +154,3 @@ screenshot() {
 # output_is MONITOR R G B [X Y W H]: the monitor has that colour but in the rectangle.
 output_is() { take_shot "$1" && shot_is "${@:2}"; }
 
-# dialog_frame_on MONITOR: the About dialog's frame in the monitor's pixels, if it is there.
-dialog_frame_on() {
-  local x y w h left top
-  [ "$(window About monitor 2>/dev/null)" = "$1" ] || return 0
-  read -r x y w h <<<"$(window About frame)"
-  read -r left top _ <<<"$(monitor_rect "$1")"
-  echo "$((x - left)) $((y - top)) ${w} ${h}"
-}
-output_shows() {
-  local frame
-  frame=$(dialog_frame_on "$1")
-  # shellcheck disable=SC2086 # the frame is four numbers or none
-  output_is "$@" ${frame}
-}

@@ -2,7 +2,8 @@
 """What a GNOME session shows, asked of gnome-shell over D-Bus (its Eval answers in unsafe mode,
 which the test session's extension turns on).
 
-    gnome_state.py window TITLE [KEY]   the window's monitor, frame, fullscreen, focus, type
+    gnome_state.py window TITLE [KEY]   the window's monitor (also as output), frame, fullscreen,
+                                        focus, type
     gnome_state.py focused              the title of the window with the keyboard focus
     gnome_state.py monitors             one line per monitor: index x y width height
     gnome_state.py pointer              x y
@@ -48,7 +49,7 @@ def main():
         window = next((w for w in windows if w["title"] == args[0]), None)
         if window is None:
             sys.exit(1)
-        values = {"monitor": window["monitor"], "frame": " ".join(map(str, window["frame"])),
+        values = {"monitor": window["monitor"], "output": window["monitor"], "frame": " ".join(map(str, window["frame"])),
                   "fullscreen": int(window["fullscreen"]), "focus": int(window["focus"]),
                   "type": window["type"]}
         if len(args) > 1:

@@ -98,10 +98,10 @@ click() { as_session xdotool mousemove "$1" "$2" click "${3:-1}"; }
 # window TITLE [KEY]: frame, fullscreen, active, modal, minimizable, maximizable and output (the
 # one that holds the frame's middle) of the window of that title.
 window() {
-  local info x y w h
+  local info x w
   info=$(kwin_state | awk -v t="window $1" '$0 == t { on = 1; next } /^(window|output) / { on = 0 } on')
   [ -n "${info}" ] || return 1
-  read -r x y w h <<<"$(sed -n 's/^frame=//p' <<<"${info}")"
+  read -r x _ w _ <<<"$(sed -n 's/^frame=//p' <<<"${info}")"
   info+=$'\n'"output=$(((x + w / 2) / OUTPUT_WIDTH + 1))"
   if [ $# -eq 1 ]; then echo "${info}"; else sed -n "s/^$2=//p" <<<"${info}"; fi
 }
@@ -120,16 +120,3 @@ screenshot() {
 }
 output_is() { take_shot "$1" && shot_is "${@:2}"; }
 
-# dialog_frame_on OUTPUT: the About dialog's frame in the output's pixels, if it is there.
-dialog_frame_on() {
-  local x y w h
-  [ "$(window About output 2>/dev/null)" = "$1" ] || return 0
-  read -r x y w h <<<"$(window About frame)"
-  echo "$((x - ($1 - 1) * OUTPUT_WIDTH)) ${y} ${w} ${h}"
-}
-output_shows() {
-  local frame
-  frame=$(dialog_frame_on "$1")
-  # shellcheck disable=SC2086 # the frame is four numbers or none
-  output_is "$@" ${frame}
-}

@@ -24,8 +24,8 @@ BACKGROUND_2=(64 64 64)
 # and then sources that desktop's adapter (gnome.sh). An adapter starts its compositor (setting
 # COMPOSITOR_PID, and DESKTOP_PIDS for the daemons its session needs) and gives the journeys the
 # same functions as sway's below: key NAME, click X Y [BUTTON], pointer_to X Y, window TITLE
-# [KEY], no_window TITLE, focus_is TITLE, take_shot/output_is/output_shows OUTPUT, dialog_frame_on
-# OUTPUT, and screenshot NAME, with outputs named as that compositor names them.
+# [KEY] (KEY output among others), no_window TITLE, focus_is TITLE, take_shot/output_is OUTPUT,
+# monitor_rect OUTPUT, and screenshot NAME, with outputs named as that compositor names them.
 WL_DESKTOP=${WL_DESKTOP:-sway}
 # What the suite needs besides the build; without it there is nothing to test against.
 if [ "${WL_DESKTOP}" = sway ]; then
@@ -285,12 +285,14 @@ output_shows() {
 
 # dialog_frame_on OUTPUT: the About dialog's frame in the output's pixels, if it is open there.
 dialog_frame_on() {
-  local x y w h left
+  local x y w h left top
   [ "$(window About output 2>/dev/null)" = "$1" ] || return 0
   read -r x y w h <<<"$(window About frame)"
-  read -r left _ <<<"$(state get_outputs output "$1")"
-  echo "$((x - left)) ${y} ${w} ${h}"
+  read -r left top _ <<<"$(monitor_rect "$1")"
+  echo "$((x - left)) $((y - top)) ${w} ${h}"
 }
+# monitor_rect OUTPUT: where the output lies, X Y W H (each adapter gives its own).
+monitor_rect() { state get_outputs output "$1"; }
 
 # output_is OUTPUT R G B [X Y W H]: every pixel of the output has that colour, but those in the
 # rectangle if one is given (LAST_DIFF says what differs); shot_is checks the same shot again.

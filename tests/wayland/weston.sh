@@ -108,17 +108,3 @@ screenshot() {
 # shellcheck disable=SC2046 # the box is four numbers
 output_is() { take_shot "$1" && shot_is "${@:2}" $(cursor_box "$1"); }
 
-# dialog_frame_on OUTPUT: the About dialog's frame in the output's pixels, if it is there.
-dialog_frame_on() {
-  local x y w h left top
-  [ "$(window About output 2>/dev/null)" = "$1" ] || return 0
-  read -r x y w h <<<"$(window About frame)"
-  read -r left top _ <<<"$(monitor_rect "$1")"
-  echo "$((x - left)) $((y - top)) ${w} ${h}"
-}
-output_shows() {
-  local frame
-  frame=$(dialog_frame_on "$1")
-  # shellcheck disable=SC2086 # the frame is four numbers or none
-  output_is "$@" ${frame}
-}
