@@ -348,16 +348,21 @@ class QtFormPeer final : public backend::FormPeer {
 
   TBounds FrameBounds() const override {
     QRect frame = mWidget->frameGeometry();
-    if (HasFrame() && frame.size() == mWidget->size())
+    if (OnXcb() && HasFrame()) {
+      // The X11 window manager's own word for the frame, not Qt's: Qt can read the frame while
+      // the window manager is still putting it together, once seen as 1x1 around a 484x311
+      // window, which centred the dialog by its top-left corner.
+      frame = mWidget->geometry().marginsAdded(StatedFrameExtents().value_or(sKnownFrameMargins));
+    } else if (HasFrame() && frame.size() == mWidget->size()) {
       frame = frame.marginsAdded(sKnownFrameMargins);
+    }
     return {frame.x(), frame.y(), frame.width(), frame.height()};
   }
 
   void MoveFrameTo(TPoint topLeft) override {
     // A window manager that has told the frame takes the client's position (Qt asks for static
     // gravity), even before Qt itself has taken note of the frame.
-    const std::optional<QMargins> extents =
-        OnXcb() && HasFrame() && mWidget->isVisible() ? FrameExtents(mWidget) : std::nullopt;
+    const std::optional<QMargins> extents = StatedFrameExtents();
     if (extents && !extents->isNull())
       SetClientPosition(mWidget, QPoint(topLeft.X + extents->left(), topLeft.Y + extents->top()));
     else
@@ -504,9 +509,16 @@ class QtFormPeer final : public backend::FormPeer {
     if (OnXcb() && HasFrame()) mFrameWatcher.Watch();
   }
 
-  // Once Qt knows the frame, later placements of any form count it in.
+  // X11: the frame that the window manager has put around the shown window, once it has.
+  std::optional<QMargins> StatedFrameExtents() const {
+    if (!OnXcb() || !HasFrame() || !mWidget->isVisible()) return std::nullopt;
+    return FrameExtents(mWidget);
+  }
+
+  // Once Qt knows the frame, later placements of any form count it in. On X11 the window
+  // manager tells it (ReportFrameOnceKnown).
   void LearnFrameMargins() {
-    if (!mWidget->isVisible() || !HasFrame()) return;
+    if (!mWidget->isVisible() || !HasFrame() || OnXcb()) return;
     const QRect frame = mWidget->frameGeometry();
     const QRect client = mWidget->geometry();
     if (frame.size() == client.size()) return;
