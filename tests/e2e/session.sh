@@ -240,8 +240,9 @@ check_dialog_face() {
 
 # The About dialog's frame offers no minimise and no maximise: its Motif hints ask for neither
 # button nor function, its size hints fix its size at its client's, and the window manager,
-# reading them, allows neither maximising nor resizing. (openbox keeps minimising in its window
-# menu, whatever a client asks: its title bar shows the buttons the Motif hints ask for.)
+# reading them, allows neither maximising nor resizing. (openbox keeps minimise on every framed
+# window, whatever its Motif hints ask; its title bar keeps the maximise button in its place too,
+# though it does nothing.)
 check_dialog_frame_offers_close_only() {
   local dialog motif flags functions decorations size client actions
   dialog=$(xp find-window About) || die "the About dialog is not open"
