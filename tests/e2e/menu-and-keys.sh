@@ -6,6 +6,11 @@ set -euo pipefail
 # shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
+menu_rows() {
+  mapfile -t ENTRY_Y < <(xp ink-rows "${MENU}")
+  [ "${#ENTRY_Y[@]}" -eq 3 ]
+}
+
 # open_menu X Y: right click there; sets MENU to the popup's id and ENTRY_Y to its entries' rows.
 open_menu() {
   xp click "$1" "$2" 3
@@ -14,8 +19,8 @@ open_menu() {
   read -r MENU mx my mw _ <<<"$(xp popup)"
   [ "${mx},${my}" = "$1,$2" ] || die "the menu opened at ${mx},${my}, not at the pointer $1,$2"
   MENU_X=$((mx + mw / 2))
-  mapfile -t ENTRY_Y < <(xp ink-rows "${MENU}")
-  [ "${#ENTRY_Y[@]}" -eq 3 ] || die "the menu shows ${#ENTRY_Y[@]} lines of text, not 3"
+  # On a busy machine the popup is mapped a moment before its entries are painted.
+  wait_until 5 menu_rows || die "the menu shows ${#ENTRY_Y[@]} lines of text, not 3"
 }
 
 close_dialog_with() {

@@ -368,24 +368,32 @@ close_about_by_click() {
   wait_until 10 no_window About || die "a click on Close left the About dialog open"
 }
 
+# menu_on_second_output: a shot of output 2 shows a menu with three lines of text; sets the
+# caller's menu_x, menu_y, menu_w, menu_h and entry_y.
+menu_on_second_output() {
+  take_shot 2 || return 1
+  read -r menu_x menu_y menu_w menu_h <<<"$(python3 "${WL_TOOLS}/ppm.py" box "${WL_WORK}/shot.ppm" "${COLOUR[@]}")"
+  [ -n "${menu_h}" ] || return 1
+  mapfile -t entry_y < <(python3 "${WL_TOOLS}/ppm.py" ink-rows "${WL_WORK}/shot.ppm" "${menu_x}" "${menu_y}" "${menu_w}" "${menu_h}")
+  [ "${#entry_y[@]}" -eq 3 ]
+}
+
 # menu_steps_on_second_output SHOT R G B NAME: on a nested compositor with two outputs (its
 # adapter gives monitor_rect), a right click at 300,200 of output 2 opens the program's menu right there, with its
 # three lines; its "Next (F8)" then steps COLOUR to NAME (R,G,B). Meanwhile the pointer waits on
 # output 1, so that a cursor drawn into the shots is not taken for part of the menu.
 menu_steps_on_second_output() {
-  local left top menu_x menu_y menu_w menu_h entry_y
+  local left top menu_x= menu_y= menu_w menu_h entry_y=()
   read -r left top _ <<<"$(monitor_rect 2)"
   click $((left + 300)) $((top + 200)) 3
   pointer_to $((OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
   wait_until 10 test_fails output_is 2 "${COLOUR[@]}" || die "a right click opened no menu"
-  sleep 0.5
-  take_shot 2
-  read -r menu_x menu_y menu_w menu_h <<<"$(python3 "${WL_TOOLS}/ppm.py" box "${WL_WORK}/shot.ppm" "${COLOUR[@]}")"
+  # The menu's first frame may still be on its way: shots until it shows its three entries.
+  wait_until 10 menu_on_second_output ||
+    die "the menu at ${menu_x},${menu_y} shows ${#entry_y[@]} lines of text, not 3"
   log "menu at ${menu_x},${menu_y}, ${menu_w}x${menu_h} in output 2"
   ((menu_x - 300 <= 2 && 300 - menu_x <= 2 && menu_y - 200 <= 2 && 200 - menu_y <= 2)) ||
     later "the menu opened at ${menu_x},${menu_y}, not at the pointer 300,200"
-  mapfile -t entry_y < <(python3 "${WL_TOOLS}/ppm.py" ink-rows "${WL_WORK}/shot.ppm" "${menu_x}" "${menu_y}" "${menu_w}" "${menu_h}")
-  [ "${#entry_y[@]}" -eq 3 ] || die "the menu shows ${#entry_y[@]} lines of text, not 3"
   screenshot "$1"
   click $((left + menu_x + menu_w / 2)) $((top + entry_y[1]))
   COLOUR=("$2" "$3" "$4")
