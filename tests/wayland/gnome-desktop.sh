@@ -109,6 +109,8 @@ screenshot wayland-gnome-menu
 key Escape
 wait_until 10 output_is 1 255 0 0 || later "Esc did not close the menu: ${LAST_DIFF}"
 ps -p "${PRISMOVA_PID}" >/dev/null || die "Esc on the menu ended the program"
+# Its own title bars spare the program the GL driver stack that Qt's would load.
+no_gl_stack "at the end"
 
 key Escape
 expect_exit "Esc" 0

@@ -403,7 +403,7 @@ menu_steps_on_second_output() {
 # close_by_own_title_bar WHEN: on a desktop that draws no title bars (GNOME, weston) the About
 # dialog's is the program's own: the window is exactly as wide as the dialog's client area (Qt's
 # own title bar adds a border round it, and minimise and maximise buttons), and the close button
-# at the title bar's right end closes the dialog.
+# at the title bar's right end closes the dialog. Sets OWN_TITLE_BAR to the bar's height.
 close_by_own_title_bar() {
   local x y w h bar
   read -r x y w h <<<"$(window About frame)"
@@ -415,6 +415,7 @@ close_by_own_title_bar() {
   click $((x + w - 4 - (bar - 8) / 2)) $((y + bar / 2))
   wait_until 5 no_window About || die "$1: a click on the title bar's close button left the About dialog open"
   log "$1: the program's own title bar, ${bar} px high, has a close button that closed the About dialog"
+  OWN_TITLE_BAR=${bar}
 }
 
 # protocol QUERY...: what the protocol log of a program started with --protocol-log says.

@@ -5,7 +5,9 @@
 # closes it and F8 steps the colour with no click once weston hands the keyboard back; F1 brings
 # the dialog back above the test window and Space closes it, and so does the close button of the
 # program's own title bar; clicks step the colour, a right click opens the menu whose "Next (F8)"
-# steps it, and Esc ends the program with status 0. The first output keeps its background.
+# steps it; the error report that F2 brings up in this build closes by its own title bar too, and
+# Esc ends the program with status 0. The first output keeps its background, and the program
+# never loads the GL driver stack.
 set -euo pipefail
 WL_DESKTOP=weston
 # shellcheck source=SCRIPTDIR/session.sh
@@ -14,6 +16,8 @@ source "$(dirname "$0")/session.sh"
 source "$(dirname "$0")/weston.sh"
 
 TEST_WINDOW="Kelvador Prismova"
+: "${PRISMOVA_WITH_FAULT:?}"
+install -m 0755 "${PRISMOVA_WITH_FAULT}" "${WL_WORK}/bin/prismova"
 FULL_SCREEN_LAYER=0xb0000000 # where weston keeps a full-screen window that nothing covers
 
 # dialog_over_test_window WHEN: the About dialog is on output 2, stacked above the test window,
@@ -123,6 +127,24 @@ done
 
 menu_steps_on_second_output wayland-weston-menu 255 255 255 white
 
+# The error report (this build throws on F2) has the program's own title bar too, captioned like
+# the test window; while it is up it is the topmost window of that caption.
+key F2
+wait_until 10 test_fails output_is 2 "${COLOUR[@]}" || die "F2 brought up no error report"
+read -r rx ry rw rh <<<"$(window "${TEST_WINDOW}" frame)"
+((rw < mw && rh < mh)) || die "F2 brought up no error report: the topmost window is ${rx} ${ry} ${rw} ${rh}"
+screenshot wayland-weston-error-report
+click $((rx + rw - 4 - (OWN_TITLE_BAR - 8) / 2)) $((ry + OWN_TITLE_BAR / 2))
+wait_until 5 test "$(window "${TEST_WINDOW}" frame)" = "${mx} ${my} ${mw} ${mh}" ||
+  die "a click on the error report's own close button left it open"
+keyboard_back "after the error report"
+COLOUR=(0 0 255)
+key F8
+wait_until 10 output_is 2 "${COLOUR[@]}" || later "F8 after the error report did not give blue: ${LAST_DIFF}"
+log "the error report's own title bar closed it, and the test window has the keys again"
+
 output_is 1 "${BACKGROUND_1[@]}" || later "output 1 lost its background: ${LAST_DIFF}"
+# Its own title bars spare the program the GL driver stack that Qt's would load.
+no_gl_stack "at the end"
 key Escape
 expect_exit "Esc" 0

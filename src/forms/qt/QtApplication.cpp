@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "QtCaptionBar.h"
 #include "QtCommon.h"
 #include "QtWayland.h"
 #include "forms/Backend.h"
@@ -178,6 +179,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
                     const std::string& text) override {
     QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok,
                     owner ? WidgetOf(*owner) : nullptr);
+    if (OnWayland() && !CompositorDrawsTitleBars()) new CaptionBar(&box, [&box] { box.close(); });
     if (OnWayland() && owner) {
       const KeysToModal keys(WidgetOf(*owner)->windowHandle(), &box);
       box.setModal(false);  // a message box is modal to Qt by itself, and would drop the keys

@@ -9,8 +9,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QStyle>
-#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "QtCaptionBar.h"
 #include "QtCommon.h"
 #include "QtKeys.h"
 #include "QtMenus.h"
@@ -44,58 +43,6 @@ TMouseButton ToButton(Qt::MouseButton button) {
 bool IsFormButton(Qt::MouseButton button) {
   return button == Qt::LeftButton || button == Qt::RightButton;
 }
-
-// Qt's own title bar on Wayland, where the compositor draws none (mutter, weston), offers
-// minimise and maximise whatever the window asks. A form that offers neither gets its title bar
-// from the library there: its caption, a close button when its system menu is on, and dragging
-// it moves the window through the compositor.
-class CaptionBar final : public QWidget {
- public:
-  CaptionBar(QWidget* form, std::function<void()> close) : QWidget(form) {
-    mClose = new QToolButton(this);
-    mClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
-    mClose->setAutoRaise(true);
-    mClose->setFocusPolicy(Qt::NoFocus);  // the form's keys stay with its controls
-    mClose->setAccessibleName(QStringLiteral("Close"));
-    QObject::connect(mClose, &QToolButton::clicked, std::move(close));
-  }
-
-  int Height() const { return fontMetrics().height() + 2 * kPadding; }
-
-  void SetClosable(bool closable) { mClose->setVisible(closable); }
-
-  void Fit() {
-    setGeometry(0, 0, parentWidget()->width(), Height());
-    const int side = Height() - kPadding;
-    mClose->setGeometry(width() - side - kPadding / 2, kPadding / 2, side, side);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window).darker(108));
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
-    QFont font = painter.font();
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), Qt::AlignCenter, window()->windowTitle());
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && window()->windowHandle())
-      window()->windowHandle()->startSystemMove();
-  }
-  // The form's own handlers never see a press on its title bar.
-  void mouseDoubleClickEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
-  void contextMenuEvent(QContextMenuEvent*) override {}
-
- private:
-  static constexpr int kPadding = 8;
-  QToolButton* mClose = nullptr;
-};
 
 class FormWidget final : public QWidget {
  public:
@@ -124,9 +71,6 @@ class FormWidget final : public QWidget {
     if (on == (mCaptionBar != nullptr)) return;
     if (on) {
       mCaptionBar = new CaptionBar(this, [this] { mForm.DoCloseRequest(); });
-      setContentsMargins(0, mCaptionBar->Height(), 0, 0);
-      mCaptionBar->Fit();
-      mCaptionBar->show();
     } else {
       delete mCaptionBar;
       mCaptionBar = nullptr;
@@ -195,7 +139,6 @@ class FormWidget final : public QWidget {
     if (OnGeometryChanged) OnGeometryChanged();
   }
   void resizeEvent(QResizeEvent*) override {
-    if (mCaptionBar) mCaptionBar->Fit();
     if (OnGeometryChanged) OnGeometryChanged();
   }
 
@@ -234,11 +177,10 @@ class ExposeWatcher final : public QObject {
   std::function<void()> mExposed;
 };
 
-// A framed form that offers neither minimise nor maximise, where Qt would draw its title bar
-// (see CaptionBar).
+// A framed form on a compositor that draws no title bars (see CaptionBar). It offers the close
+// button alone: minimise and maximise are not drawn there.
 bool TakesCaptionBar(const TForm& form) {
-  return OnWayland() && form.BorderStyle != bsNone && !(form.BorderIcons & biMinimize) &&
-         !(form.BorderIcons & biMaximize) && !CompositorDrawsTitleBars();
+  return OnWayland() && form.BorderStyle != bsNone && !CompositorDrawsTitleBars();
 }
 
 Qt::WindowFlags FlagsFor(const TForm& form) {

@@ -336,17 +336,17 @@ bool CompositorDrawsTitleBars() {
   return draws;
 }
 
-// Qt 6.4 loads its EGL client buffer integration, and with it the GL driver stack, the first time
-// a window shows, only to learn whether it may draw window decorations of its own. Where the
-// compositor draws them (xdg-decoration), Qt draws none anyway, and saying so leaves EGL unloaded.
-// Elsewhere (mutter, weston) Qt's own title bars depend on that integration, and it stays.
+// Qt 6 draws title bars of its own only through its EGL client buffer integration: it loads it,
+// and with it the whole GL driver stack, the first time a window shows, only to learn whether it
+// may. The program draws nothing with GL. Where the compositor draws title bars (xdg-decoration)
+// Qt draws none anyway; elsewhere (mutter, weston) the library draws them (CaptionBar).
 void PreferRasterOnly() {
   static constexpr char kNoDecorations[] = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
   wl_display* display = OnWayland() ? Display() : nullptr;
   if (!display) return;
   FullScreensOnFirstMonitor(display);
-  if (!qEnvironmentVariableIsSet(kNoDecorations) && CompositorDrawsTitleBars())
-    qputenv(kNoDecorations, "1");
+  CompositorDrawsTitleBars();  // asked now, before any window shows
+  if (!qEnvironmentVariableIsSet(kNoDecorations)) qputenv(kNoDecorations, "1");
 }
 
 // weston 10 lets a full-screen window step aside for a dialog only on the output it has noted
