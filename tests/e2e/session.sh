@@ -170,6 +170,9 @@ close_startup_dialog() {
   wait_until 5 focus_is About || die "${1:-}the About dialog does not have the focus"
   xp key Return
   wait_until 5 no_window About || die "${1:-}Enter did not close the About dialog"
+  # The window manager takes its frame off the screen a moment later: a click there before then
+  # would reach no window.
+  xp wait-screen 0 0 255 5000 >/dev/null || die "${1:-}the screen did not turn all blue once the About dialog closed"
 }
 
 # window_field INFO KEY: one value from the probe's window-info output.

@@ -293,8 +293,11 @@ class QtFormPeer final : public backend::FormPeer {
     if (OnXcb() && HasFrame()) {
       // The X11 window manager's own word for the frame, not Qt's: Qt can read the frame while
       // the window manager is still putting it together, once seen as 1x1 around a 484x311
-      // window, which centred the dialog by its top-left corner.
-      frame = mWidget->geometry().marginsAdded(StatedFrameExtents().value_or(sKnownFrameMargins));
+      // window, which centred the dialog by its top-left corner. A window of fixed size has that
+      // size: Qt once still held the 640x480 it had before it was fixed as openbox framed it.
+      QRect client = mWidget->geometry();
+      if (mWidget->minimumSize() == mWidget->maximumSize()) client.setSize(mWidget->minimumSize());
+      frame = client.marginsAdded(StatedFrameExtents().value_or(sKnownFrameMargins));
     } else if (HasFrame() && frame.size() == mWidget->size()) {
       frame = frame.marginsAdded(sKnownFrameMargins);
     }
