@@ -36,16 +36,18 @@ dialog_over_test_window() {
 }
 
 # keyboard_back WHEN: the test window gets the keyboard back after the dialog closed; logs how
-# long weston took (weston 10 gives the keyboard to no window while the closed dialog fades out:
-# keys pressed then reach no window, a limit of weston's, not the program's; weston 14 gives it
-# back in the same moment).
+# long weston took (weston 10 gives the keyboard to no window while the closed dialog fades out,
+# about 1 s: keys pressed then reach no window, a limit of weston's, not the program's; weston 14
+# gives it back at once).
 keyboard_back() {
   wait_until 10 focus_is "${TEST_WINDOW}" || die "$1: the test window did not get the keyboard back: $(keyboard_holder) has it"
   local went came
   went=$(protocol keyboard | awk '$2 == "-" { t = $1 } END { print t }')
   came=$(protocol keyboard | tail -n 1 | cut -d ' ' -f 1)
   log "$1: weston gave the keyboard back to the test window $((came - went)) ms after the dialog closed"
-  ((came == went)) ||
+  # Within a frame (17 ms at 60 Hz) it is weston passing the keyboard on at once (the two events
+  # may fall in two milliseconds of the log), beyond it weston held it back.
+  ((came - went <= 17)) ||
     log "KNOWN COMPOSITOR LIMIT (${WESTON_VERSION}, close-animation=fade by default): a key pressed in" \
       "those $((came - went)) ms reaches no window, so F8 is pressed only once the keyboard is back"
 }
