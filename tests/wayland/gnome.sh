@@ -22,24 +22,40 @@ start_gnome() {
   local monitors=() extension=${WL_WORK}/home/.local/share/gnome-shell/extensions/prismova-test@kelvador
   for _ in $(seq "$1"); do monitors+=(--virtual-monitor "${OUTPUT_WIDTH}x${OUTPUT_HEIGHT}"); done
   mkdir -p "${extension}" "${WL_WORK}/home/.config/glib-2.0/settings"
-  # Eval and Screenshot answer only in unsafe mode; the shell shows its overview at start.
-  cat >"${extension}/metadata.json" <<'JSON'
+  # Eval and Screenshot answer only in unsafe mode; the shell shows its overview at start. The
+  # shell loads only extensions that name its major version; from GNOME 45 on they are ES modules.
+  local major
+  major=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
+  [ -n "${major}" ] || die "gnome-shell gives no version: $(gnome-shell --version)"
+  cat >"${extension}/metadata.json" <<JSON
 {"uuid": "prismova-test@kelvador", "name": "Prismova test session",
- "description": "Unsafe mode for the test session's checks", "shell-version": ["43", "44"]}
+ "description": "Unsafe mode for the test session's checks", "shell-version": ["${major}"]}
 JSON
-  cat >"${extension}/extension.js" <<'JS'
-const Main = imports.ui.main;
-function init() {}
-function enable() {
-  global.context.unsafe_mode = true;
-  // The shell shows its overview as its start-up ends.
-  if (Main.layoutManager._startingUp)
-    Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
-  else
-    Main.overview.hide();
+  local body='
+  enable() {
+    global.context.unsafe_mode = true;
+    // The shell shows its overview as its start-up ends.
+    if (Main.layoutManager._startingUp)
+      Main.layoutManager.connect("startup-complete", () => Main.overview.hide());
+    else
+      Main.overview.hide();
+  }
+  disable() { global.context.unsafe_mode = false; }'
+  if ((major >= 45)); then
+    cat >"${extension}/extension.js" <<JS
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+import * as Main from 'resource:///org/gnome/shell/ui/main.js';
+export default class PrismovaTest extends Extension {${body}
 }
-function disable() { global.context.unsafe_mode = false; }
 JS
+  else
+    cat >"${extension}/extension.js" <<JS
+const Main = imports.ui.main;
+class PrismovaTest {${body}
+}
+function init() { return new PrismovaTest(); }
+JS
+  fi
   cat >"${WL_WORK}/home/.config/glib-2.0/settings/keyfile" <<EOF2
 [org/gnome/shell]
 enabled-extensions=['prismova-test@kelvador']

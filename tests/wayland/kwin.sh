@@ -58,16 +58,24 @@ kwin_state() {
   local script="${WL_WORK}/home/${mark}.js"
   cat >"${script}" <<EOF
 function out(line) { print("${mark} " + line); }
-var screens = workspace.numScreens;
-for (var i = 0; i < screens; i++) {
-  var g = workspace.clientArea(KWin.ScreenArea, i, 0);
-  out("output " + g.x + " " + g.y + " " + g.width + " " + g.height);
+// KWin 6 lists its outputs and windows as objects, KWin 5 numbers its screens and has clients.
+var geometries = [];
+if (workspace.screens !== undefined) {
+  for (var i = 0; i < workspace.screens.length; i++) geometries.push(workspace.screens[i].geometry);
+} else {
+  for (var i = 0; i < workspace.numScreens; i++) geometries.push(workspace.clientArea(KWin.ScreenArea, i, 0));
 }
-var clients = workspace.clientList();
+// KWin 6 keeps geometry in fractional logical pixels (a dialog centred on 800 rows has its top
+// at 244.5) and draws it, at scale 1, where each value rounds to: the pixels as seen.
+function rect(g) {
+  return Math.round(g.x) + " " + Math.round(g.y) + " " + Math.round(g.width) + " " + Math.round(g.height);
+}
+for (var i = 0; i < geometries.length; i++) out("output " + rect(geometries[i]));
+var clients = workspace.windowList !== undefined ? workspace.windowList() : workspace.clientList();
 for (var j = 0; j < clients.length; j++) {
-  var c = clients[j], f = c.frameGeometry;
+  var c = clients[j];
   out("window " + c.caption);
-  out("frame=" + f.x + " " + f.y + " " + f.width + " " + f.height);
+  out("frame=" + rect(c.frameGeometry));
   out("fullscreen=" + (c.fullScreen ? 1 : 0));
   out("active=" + (c.active ? 1 : 0));
   out("modal=" + (c.modal ? 1 : 0));

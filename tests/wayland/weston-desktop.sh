@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The program on weston 10 (X11 backend, two outputs) with the pointer on the second output, in
-# one session as a user would go: the test window goes full screen there, from the background
-# straight to blue; the About dialog opens on that output above it, with the keyboard; Enter
-# closes it and F8 steps the colour with no click once weston hands the keyboard back; F1 brings
-# the dialog back above the test window and Space closes it, and so does the close button of the
-# program's own title bar; clicks step the colour, a right click opens the menu whose "Next (F8)"
-# steps it; the error report that F2 brings up in this build closes by its own title bar too, and
-# Esc ends the program with status 0. The first output keeps its background, and the program
-# never loads the GL driver stack.
+# The program on weston (10 or 14, X11 backend, two outputs) with the pointer on the second
+# output, in one session as a user would go: the test window goes full screen there, from the
+# background straight to blue; the About dialog opens on that output above it, with the keyboard;
+# Enter closes it and F8 steps the colour with no click once weston hands the keyboard back; F1
+# brings the dialog back above the test window and Space closes it, and so does the close button
+# of the program's own title bar; clicks step the colour, a right click opens the menu whose
+# "Next (F8)" steps it; the error report that F2 brings up in this build closes by its own title
+# bar too, and Esc ends the program with status 0. The first output keeps its background, and
+# the program never loads the GL driver stack.
 set -euo pipefail
 WL_DESKTOP=weston
 # shellcheck source=SCRIPTDIR/session.sh
@@ -39,16 +39,20 @@ dialog_over_test_window() {
 }
 
 # keyboard_back WHEN: the test window gets the keyboard back after the dialog closed; logs how
-# long weston took (it gives the keyboard to no window while the closed dialog fades out: keys
-# pressed then reach no window, a limit of weston's, not the program's).
+# long weston took (weston 10 gives the keyboard to no window while the closed dialog fades out,
+# about 1 s: keys pressed then reach no window, a limit of weston's, not the program's; weston 14
+# gives it back at once).
 keyboard_back() {
   wait_until 10 focus_is "${TEST_WINDOW}" || die "$1: the test window did not get the keyboard back: $(keyboard_holder) has it"
   local went came
   went=$(protocol keyboard | awk '$2 == "-" { t = $1 } END { print t }')
   came=$(protocol keyboard | tail -n 1 | cut -d ' ' -f 1)
   log "$1: weston gave the keyboard back to the test window $((came - went)) ms after the dialog closed"
-  log "KNOWN COMPOSITOR LIMIT (weston 10, close-animation=fade by default): a key pressed in" \
-    "those $((came - went)) ms reaches no window, so F8 is pressed only once the keyboard is back"
+  # Within a frame (17 ms at 60 Hz) it is weston passing the keyboard on at once (the two events
+  # may fall in two milliseconds of the log), beyond it weston held it back.
+  ((came - went <= 17)) ||
+    log "KNOWN COMPOSITOR LIMIT (${WESTON_VERSION}, close-animation=fade by default): a key pressed in" \
+      "those $((came - went)) ms reaches no window, so F8 is pressed only once the keyboard is back"
 }
 
 start_weston 2

@@ -1,9 +1,9 @@
 # shellcheck shell=bash
 # The weston adapter of the Wayland sessions, sourced after session.sh (with WL_DESKTOP=weston):
-# weston 10 with its X11 backend, its outputs as windows of a private Xvfb, as the session's
-# user. Input is real X input (xdotool) that weston takes as its seat's, screenshots are the
-# Xvfb's pixels (what weston drew, its cursor included), and the stacking of windows comes from
-# weston's own scene graph (weston-debug, which --debug allows).
+# weston (10 or 14) with its X11 backend, its outputs as windows of a private Xvfb, as the
+# session's user. Input is real X input (xdotool) that weston takes as its seat's, screenshots are
+# the Xvfb's pixels (what weston drew, its cursor included), and the stacking of windows comes
+# from weston's own scene graph (weston-debug, which --debug allows).
 for tool in weston weston-debug Xvfb xdotool xwininfo import convert; do
   command -v "${tool}" >/dev/null ||
     skip "${tool} is not installed (packages: weston xvfb xdotool x11-utils imagemagick)"
@@ -26,7 +26,11 @@ locking=false
 background-color=0xff$(hex "${BACKGROUND_1[@]}" | tr -d '#')
 EOF
   chmod 0644 "${WL_WORK}/weston.ini"
-  spawn "${WL_WORK}/weston.log" weston --backend=x11-backend.so --use-pixman \
+  # Weston 12 and later name the renderer with --renderer; --use-pixman is only an alias there.
+  local renderer=--use-pixman help
+  help=$(weston --help 2>&1 || true)
+  [[ ${help} != *--renderer=* ]] || renderer=--renderer=pixman
+  spawn "${WL_WORK}/weston.log" weston --backend=x11-backend.so "${renderer}" \
     --width="${OUTPUT_WIDTH}" --height="${OUTPUT_HEIGHT}" --output-count="$1" --debug \
     -c "${WL_WORK}/weston.ini" --socket=wayland-1
   COMPOSITOR_PID=${SPAWNED}
@@ -44,7 +48,8 @@ EOF
   wait_until 10 outputs_are "$1" || die "weston's outputs are not side by side: $(ws outputs)"
   pointer_to $((($1 - 1) * OUTPUT_WIDTH + OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
   wait_until 20 output_is "$1" "${BACKGROUND_1[@]}" || die "output $1 does not show its background: ${LAST_DIFF}"
-  log "weston ${COMPOSITOR_PID}, $(weston --version), outputs: $(ws outputs | tr '\n' ';')"
+  WESTON_VERSION=$(weston --version)
+  log "weston ${COMPOSITOR_PID}, ${WESTON_VERSION}, outputs: $(ws outputs | tr '\n' ';')"
 }
 x_outputs() { [ "$(as_session xwininfo -root -children | grep -c '"Weston Compositor - screen')" -eq "$1" ]; }
 outputs_are() {
