@@ -36,7 +36,7 @@ class Storm : public QObject {
     mTicker.start();
     mDialogHand.setInterval(3);
     connect(&mDialogHand, &QTimer::timeout, this, [this] {
-      if (mDone) return;
+      if (!mStepping) return WindDown();
       // A menu whose chooser missed it is dismissed, as a user would by clicking elsewhere.
       if (QWidget* popup = QApplication::activePopupWidget()) {
         if (++mPopupTicks > 50) QTest::keyClick(popup, Qt::Key_Escape);
@@ -56,22 +56,42 @@ class Storm : public QObject {
     mDialogHand.start();
   }
 
-  bool Done() const { return mDone; }
+  // Over once the steps are taken (or one failed) and no menu or dialog is left up. Until then a
+  // modal loop may be running beneath the caller's wait: only closing it lets the wait look again.
+  bool Done() const { return !mStepping && !QApplication::activePopupWidget() && !AboutUp(); }
   const QString& Failure() const { return mFailure; }
   int Presentations() const { return mPresentations; }
   int Model() const { return mModel; }
 
  private:
   void Tick() {
-    if (mDone) return;
-    if (mStep++ == mSteps) {
-      mDone = true;
-      mTicker.stop();
-      mDialogHand.stop();
-      return;
-    }
+    if (!mStepping) return;
+    if (mStep++ == mSteps) return StopStepping();
     Step();
     Check();
+  }
+
+  // The test window's hand stops; the dialog's hand goes on, now only closing whatever is up, as
+  // the dialog's timer may still bring it up: a loop left running would never give control back.
+  void StopStepping() {
+    mStepping = false;
+    mTicker.stop();
+  }
+
+  // Should the key not close the dialog, it is closed as a window manager would, so that the
+  // test fails on its checks rather than hanging.
+  void WindDown() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QTest::keyClick(popup, Qt::Key_Escape);
+    } else if (AboutUp()) {
+      QWindow* window = AboutWidget()->windowHandle();
+      if (++mWindDownTicks % 20 == 0)
+        window->close();
+      else
+        QTest::keyClick(window, Qt::Key_Return);
+    } else if (!mInStep) {
+      Check();
+    }
   }
 
   void Advance() { mModel = (mModel + 1) % 6; }
@@ -182,13 +202,11 @@ class Storm : public QObject {
 
   void Fail(const QString& what) {
     mFailure = QStringLiteral("step %1: %2").arg(mStep).arg(what);
-    mDone = true;
-    mTicker.stop();
-    mDialogHand.stop();
+    StopStepping();
   }
 
   void Check() {
-    if (mDone) return;
+    if (!mFailure.isEmpty()) return;
     const int count = Frm_main->Count();
     if (count < 0 || count > 5) return Fail(QStringLiteral("counter %1 out of range").arg(count));
     if (count != mModel)
@@ -218,7 +236,8 @@ class Storm : public QObject {
   bool mDialogWasUp = false;
   bool mInStep = false;
   int mPopupTicks = 0;
-  bool mDone = false;
+  bool mStepping = true;
+  int mWindDownTicks = 0;
   QString mFailure;
 };
 
@@ -252,10 +271,7 @@ class StormTest : public QObject {
           storm.Presentations(), storm.Model());
     QVERIFY2(storm.Presentations() >= 1, replay);  // the start-up dialog at least
 
-    // The last event: the exit key, once the dialog is out of the way.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !AboutUp() || (QTest::keyClick(AboutWidget()->windowHandle(), Qt::Key_Return), false),
-        5000);
+    // The last event: the exit key (the storm ended with the dialog out of the way).
     QTest::keyClick(MainWindow(), Qt::Key_Escape);
     QVERIFY2(forms::Application->Terminated(), replay);
   }
