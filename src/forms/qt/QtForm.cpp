@@ -414,7 +414,8 @@ class QtFormPeer final : public backend::FormPeer {
     ApplyColor();
     mWidget->show();
     mFullScreenAsked = true;
-    if (!RequestFullScreenWherePlaced(mWidget->windowHandle())) mWidget->showFullScreen();
+    if (!RequestFullScreenWherePlaced(mWidget->windowHandle(), mSolidColour.get()))
+      mWidget->showFullScreen();
   }
 
   void ShowFullScreenOn(QScreen* screen) {

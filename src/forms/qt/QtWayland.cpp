@@ -314,7 +314,7 @@ bool FullScreensOnFirstMonitor(wl_display* display) {
 // window is the first output, since a client learns where the compositor put a window only once
 // it shows. Naming none lets the compositor put it where it puts a new window: on sway the output
 // with the focus. Asked before the first frame, the window appears full screen there.
-bool RequestFullScreenWherePlaced(QWindow* window) {
+bool RequestFullScreenWherePlaced(QWindow* window, SolidColourSurface* colour) {
   wl_display* display = Display();
   if (!window || !OnWayland() || !display || !NativeResource("xdg_toplevel", window)) return false;
   const bool fullScreensOnFirstMonitor = FullScreensOnFirstMonitor(display);
@@ -323,6 +323,9 @@ bool RequestFullScreenWherePlaced(QWindow* window) {
     new FullScreenOnceShown(window, surface);
     wl_display_flush(display);
   } else {
+    // The request follows Qt's first commit, which a compositor may answer first as for an
+    // ordinary window: kwin 5.27 did under load, and the first frame showed at the pointer.
+    if (colour) colour->HoldUntilFullScreen();
     SetFullScreen(window);
   }
   return true;
@@ -472,10 +475,21 @@ void SolidColourSurface::SetColour(QColor colour) {
   Present();
 }
 
+// A compositor that does not make the window full screen gets its frame all the same.
+void SolidColourSurface::HoldUntilFullScreen() {
+  constexpr int kMostHeldMs = 1000;
+  mHeld = true;
+  QTimer::singleShot(kMostHeldMs, this, [this] {
+    mHeld = false;
+    Present();
+  });
+}
+
 bool SolidColourSurface::eventFilter(QObject* /*watched*/, QEvent* event) {
   switch (event->type()) {
     case QEvent::Expose:
     case QEvent::Resize:
+    case QEvent::WindowStateChange:
       Present();
       break;
     case QEvent::Hide:
@@ -494,6 +508,8 @@ bool SolidColourSurface::eventFilter(QObject* /*watched*/, QEvent* event) {
 // Wayland is when Qt calls the window exposed.
 void SolidColourSurface::Present() {
   if (!mWindow || !mWindow->isExposed()) return;
+  if (mHeld && !(mWindow->windowStates() & Qt::WindowFullScreen)) return;
+  mHeld = false;
   wl_display_dispatch_queue_pending(mDisplay, mQueue);  // buffers the compositor let go
   auto* surface = static_cast<wl_surface*>(NativeResource("surface", mWindow));
   const QSize size = mWindow->size();

@@ -27,7 +27,9 @@ bool OnWayland();
 
 // Asks the compositor to show the shown window full screen on the output it chooses; false
 // where that cannot be asked. Called right after the window is shown, before its first frame.
-bool RequestFullScreenWherePlaced(QWindow* window);
+// Its colour, where the program draws it (SolidColourSurface), waits for the full-screen state.
+class SolidColourSurface;
+bool RequestFullScreenWherePlaced(QWindow* window, SolidColourSurface* colour);
 
 // Whether the compositor draws windows' title bars (xdg-decoration); where it does not, Qt draws
 // its own.
@@ -64,6 +66,8 @@ class SolidColourSurface final : public QObject {
   // Shows the colour on the window from its first frame on, at whatever size it is given.
   void Attach(QWindow* window);
   void SetColour(QColor colour);
+  // The first frame waits until the window is full screen, or at most a second.
+  void HoldUntilFullScreen();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +90,7 @@ class SolidColourSurface final : public QObject {
   QColor mColour = Qt::black;
   QColor mShownColour;
   QSize mShownSize;
+  bool mHeld = false;
 };
 
 // While it lives, the owner's window takes no pointer input, and the keys that reach it go to
