@@ -179,7 +179,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
                     const std::string& text) override {
     QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok,
                     owner ? WidgetOf(*owner) : nullptr);
-    if (OnWayland() && !CompositorDrawsTitleBars()) new CaptionBar(&box, [&box] { box.close(); });
+    if (LibraryDrawsTitleBars()) new CaptionBar(&box, [&box] { box.close(); });
     if (OnWayland() && owner) {
       const KeysToModal keys(WidgetOf(*owner)->windowHandle(), &box);
       box.setModal(false);  // a message box is modal to Qt by itself, and would drop the keys

@@ -7,7 +7,11 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "QtWayland.h"
+
 namespace forms::qt {
+
+bool LibraryDrawsTitleBars() { return OnWayland() && !CompositorDrawsTitleBars(); }
 
 CaptionBar::CaptionBar(QWidget* window, std::function<void()> close) : QWidget(window) {
   mClose = new QToolButton(this);

@@ -9,6 +9,9 @@ class QToolButton;
 
 namespace forms::qt {
 
+// On Wayland, where the compositor draws no title bars: framed windows get a CaptionBar.
+bool LibraryDrawsTitleBars();
+
 // Qt draws title bars of its own only through its EGL client buffer integration, which loads the
 // whole GL driver stack into a program that never draws with GL; it draws minimise and maximise
 // whatever the window asks, too. Where the compositor draws no title bars, a framed window gets

@@ -46,8 +46,6 @@ bool IsFormButton(Qt::MouseButton button) {
 
 class FormWidget final : public QWidget {
  public:
-  std::function<void()> OnGeometryChanged;
-
   explicit FormWidget(TForm& form) : mForm(form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -135,13 +133,6 @@ class FormWidget final : public QWidget {
     return true;
   }
 
-  void moveEvent(QMoveEvent*) override {
-    if (OnGeometryChanged) OnGeometryChanged();
-  }
-  void resizeEvent(QResizeEvent*) override {
-    if (OnGeometryChanged) OnGeometryChanged();
-  }
-
   void closeEvent(QCloseEvent* event) override {
     // The form decides: the main form ends the application, a modal one ends its loop.
     event->ignore();
@@ -177,10 +168,10 @@ class ExposeWatcher final : public QObject {
   std::function<void()> mExposed;
 };
 
-// A framed form on a compositor that draws no title bars (see CaptionBar). It offers the close
-// button alone: minimise and maximise are not drawn there.
+// A framed form where the library draws the title bars. It offers the close button alone:
+// minimise and maximise are not drawn there.
 bool TakesCaptionBar(const TForm& form) {
-  return OnWayland() && form.BorderStyle != bsNone && !CompositorDrawsTitleBars();
+  return form.BorderStyle != bsNone && LibraryDrawsTitleBars();
 }
 
 Qt::WindowFlags FlagsFor(const TForm& form) {
@@ -212,9 +203,7 @@ class QtFormPeer final : public backend::FormPeer {
           ReportFrameOnceKnown();
           mForm.DoShown();
         }),
-        mFrameWatcher(mWidget, [this] { ReportFrameOnceKnown(); }) {
-    mWidget->OnGeometryChanged = [this] { LearnFrameMargins(); };
-  }
+        mFrameWatcher(mWidget, [this] { ReportFrameOnceKnown(); }) {}
   ~QtFormPeer() override { delete mWidget; }
 
   // Qt puts a new window on its primary screen, or where the window manager decides.
@@ -288,6 +277,7 @@ class QtFormPeer final : public backend::FormPeer {
   void Hide() override { mWidget->hide(); }
   bool Visible() const override { return mWidget->isVisible(); }
 
+  // On Wayland a window's frame is the window itself: Qt draws no title bar there.
   TBounds FrameBounds() const override {
     QRect frame = mWidget->frameGeometry();
     if (OnXcb() && HasFrame()) {
@@ -298,8 +288,6 @@ class QtFormPeer final : public backend::FormPeer {
       QRect client = mWidget->geometry();
       if (mWidget->minimumSize() == mWidget->maximumSize()) client.setSize(mWidget->minimumSize());
       frame = client.marginsAdded(StatedFrameExtents().value_or(sKnownFrameMargins));
-    } else if (HasFrame() && frame.size() == mWidget->size()) {
-      frame = frame.marginsAdded(sKnownFrameMargins);
     }
     return {frame.x(), frame.y(), frame.width(), frame.height()};
   }
@@ -459,17 +447,6 @@ class QtFormPeer final : public backend::FormPeer {
   std::optional<QMargins> StatedFrameExtents() const {
     if (!OnXcb() || !HasFrame() || !mWidget->isVisible()) return std::nullopt;
     return FrameExtents(mWidget);
-  }
-
-  // Once Qt knows the frame, later placements of any form count it in. On X11 the window
-  // manager tells it (ReportFrameOnceKnown).
-  void LearnFrameMargins() {
-    if (!mWidget->isVisible() || !HasFrame() || OnXcb()) return;
-    const QRect frame = mWidget->frameGeometry();
-    const QRect client = mWidget->geometry();
-    if (frame.size() == client.size()) return;
-    sKnownFrameMargins = QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                                  frame.right() - client.right(), frame.bottom() - client.bottom());
   }
 
   // An X11 window manager tells the frame's size only once it manages the window: a form placed
