@@ -23,7 +23,9 @@
 
 #include "QtCaptionBar.h"
 #include "QtCommon.h"
-#include "QtWayland.h"
+#include "QtWaylandExit.h"
+#include "QtWaylandGlobals.h"
+#include "QtWaylandModality.h"
 #include "forms/Backend.h"
 #include "forms/Forms.h"
 #include "forms/Identity.h"
@@ -106,6 +108,30 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
   std::_Exit(1);
 }
 
+// Where the display goes away (the X server or the compositor ends, its socket closes), Qt says
+// so in a warning and ends the process itself, with a status that differs between its versions
+// and platforms (1, or 255 on Wayland from Qt 6.5 on). The program ends at once after Qt's word,
+// with its own line and status 1, as when it cannot open a display at all.
+QtMessageHandler gQtMessageHandler = nullptr;
+
+bool DisplayLost(const QString& message) {
+  if (message.startsWith(QLatin1String("The X11 connection broke"))) return true;
+  // Qt 6.8 may reconnect to a compositor that comes back, where the user asks it to.
+  return message.startsWith(QLatin1String("The Wayland connection")) &&
+         !qEnvironmentVariableIsSet("QT_WAYLAND_RECONNECT");
+}
+
+void RuntimeMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type == QtWarningMsg && DisplayLost(message)) {
+    const std::string name(ProgramIdentity.Name);
+    std::fprintf(stderr, "%s: lost the display: %s\n", name.c_str(), qPrintable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (gQtMessageHandler) gQtMessageHandler(type, context, message);
+}
+
 bool DisplayNamed() {
   for (const char* variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
     const char* value = std::getenv(variable);
@@ -125,6 +151,19 @@ void OnTerminationSignal(int signal) {
   [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
 }
 
+// A message box with an error icon and an OK button. On Wayland its modality over the owner's
+// window ends before the box's window goes, as a modal form's does.
+class ErrorBox final : public QMessageBox {
+ public:
+  ErrorBox(const QString& caption, const QString& text, QWidget* owner)
+      : QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner) {}
+  void done(int result) override {
+    mModality.reset();
+    QMessageBox::done(result);
+  }
+  std::unique_ptr<WaylandModality> mModality;
+};
+
 class QtApplicationPeer final : public backend::ApplicationPeer {
  public:
   void Initialize() override {
@@ -141,15 +180,16 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
       static int argc = 1;
       static std::string name(ProgramIdentity.Name);
       static char* argv[] = {name.data(), nullptr};
-      const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+      gQtMessageHandler = qInstallMessageHandler(StartupMessageHandler);
       mOwned = std::make_unique<QApplication>(argc, argv);
-      qInstallMessageHandler(previous);
+      qInstallMessageHandler(RuntimeMessageHandler);
       CatchTerminationSignals();
     }
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(ToQString(ProgramIdentity.DesktopId));
     QApplication::setWindowIcon(ResourceIcon(ProgramIdentity.Icon));
-    PreferRasterOnly();
+    LeaveTitleBarsToLibrary();
+    Compositor();  // read before any window shows
     InstallAccessibility();
     WatchScreens();
   }
@@ -177,17 +217,15 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
   // Owned by a form's window, the box stays above it, full screen or not, and takes the keyboard.
   void ShowErrorBox(backend::FormPeer* owner, const std::string& caption,
                     const std::string& text) override {
-    QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok,
-                    owner ? WidgetOf(*owner) : nullptr);
+    ErrorBox box(ToQString(caption), ToQString(text), owner ? WidgetOf(*owner) : nullptr);
     if (LibraryDrawsTitleBars()) new CaptionBar(&box, [&box] { box.close(); });
     if (OnWayland() && owner) {
-      const KeysToModal keys(WidgetOf(*owner)->windowHandle(), &box);
       box.setModal(false);  // a message box is modal to Qt by itself, and would drop the keys
+      box.mModality = std::make_unique<WaylandModality>(WidgetOf(*owner)->windowHandle(), &box);
       QEventLoop loop;
       QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
       box.show();
-      const ModalToCompositor modal(box.windowHandle());
-      ShowOnOwnersOutput(box.windowHandle(), WidgetOf(*owner)->windowHandle());
+      box.mModality->Shown();
       loop.exec(QEventLoop::DialogExec);
       return;
     }
@@ -239,7 +277,7 @@ class QtApplicationPeer final : public backend::ApplicationPeer {
   void Shutdown() override {
     mScreensChanged.stop();
     mSignalNotifier.reset();
-    if (mOwned) FinishReadsBeforeDisconnect();
+    if (mOwned && OnWayland()) EndWithoutDisconnecting(gCaughtSignal);
     mOwned.reset();
     if (const int signal = gCaughtSignal) {
       std::signal(signal, SIG_DFL);

@@ -7,11 +7,21 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "QtWayland.h"
+#include "QtWaylandGlobals.h"
 
 namespace forms::qt {
 
-bool LibraryDrawsTitleBars() { return OnWayland() && !CompositorDrawsTitleBars(); }
+bool LibraryDrawsTitleBars() { return OnWayland() && !Compositor().drawsTitleBars; }
+
+// Qt 6 draws title bars of its own only through its EGL client buffer integration: it loads it,
+// and with it the whole GL driver stack (Mesa's LLVM alone is 44 MB), the first time a window
+// shows, only to learn whether it may. The program draws nothing with GL. Where the compositor
+// draws title bars (xdg-decoration) Qt draws none anyway; elsewhere (mutter, weston) the library
+// draws them.
+void LeaveTitleBarsToLibrary() {
+  static constexpr char kNoDecorations[] = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
+  if (OnWayland() && !qEnvironmentVariableIsSet(kNoDecorations)) qputenv(kNoDecorations, "1");
+}
 
 CaptionBar::CaptionBar(QWidget* window, std::function<void()> close) : QWidget(window) {
   mClose = new QToolButton(this);

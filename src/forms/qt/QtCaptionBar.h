@@ -11,6 +11,8 @@ namespace forms::qt {
 
 // On Wayland, where the compositor draws no title bars: framed windows get a CaptionBar.
 bool LibraryDrawsTitleBars();
+// Before the first window shows: Qt draws no title bars of its own on Wayland.
+void LeaveTitleBarsToLibrary();
 
 // Qt draws title bars of its own only through its EGL client buffer integration, which loads the
 // whole GL driver stack into a program that never draws with GL; it draws minimise and maximise
