@@ -109,20 +109,14 @@ class FormWidget final : public QWidget {
 
   void keyPressEvent(QKeyEvent* event) override {
     const Word key = VirtualKey(*event);
-    // X11 repeats a held key as a release and a press with one time stamp. Qt marks them only
-    // if the press is already queued when it handles the release; the time stamp tells always.
-    const bool repeat = event->isAutoRepeat() ||
-                        (OnXcb() && event->key() == mLastRelease.key && event->timestamp() != 0 &&
-                         event->timestamp() == mLastRelease.timestamp);
+    const bool repeat = mAutoRepeat.IsRepeat(*event);
     const QPointer<QWidget> alive(this);
     if (key != 0 && mForm.DoKeyDown(key, ShiftState(event->modifiers()), repeat)) return;
     if (!alive) return;
     if (const char16_t character = KeyCharacter(*event)) mForm.DoKeyPress(character, repeat);
   }
 
-  void keyReleaseEvent(QKeyEvent* event) override {
-    mLastRelease = {event->key(), event->timestamp()};
-  }
+  void keyReleaseEvent(QKeyEvent* event) override { mAutoRepeat.Released(*event); }
 
   // Tab and Shift+Tab, from the form or from any of its controls. Once the keyboard has moved
   // the focus, the focused control shows it, as in any Qt window, even when it stays where it was.
@@ -140,17 +134,13 @@ class FormWidget final : public QWidget {
   }
 
  private:
-  struct KeyRelease {
-    int key = 0;
-    quint64 timestamp = 0;
-  };
   // A point of the widget in the form's client coordinates, below any title bar of ours.
   TPoint ToClient(QPointF p) const { return ToPoint(p - QPointF(contentsRect().topLeft())); }
 
   TForm& mForm;
   bool mNative = false;
   CaptionBar* mCaptionBar = nullptr;
-  KeyRelease mLastRelease;
+  AutoRepeatReader mAutoRepeat;
 };
 
 // Calls back when the window has appeared on the screen.
