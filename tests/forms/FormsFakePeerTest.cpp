@@ -1,6 +1,7 @@
 // The neutral form layer on a fake window system: what it decides for every platform, fed with
 // native events as a backend feeds it, with no display. The same program runs natively and, in
 // the Windows build, under Wine, so it proves the Windows build's neutral layer too.
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ class TFrm_screen : public forms::TForm {
   forms::TPopupMenu* Menu = nullptr;
   forms::TMenuItem* MenuNext = nullptr;
   std::vector<forms::TModalResult> DialogResults;
+  bool ReferenceSetBeforeConstruction = false;
+  bool CreateRan = false;
+  void FormCreate(forms::TObject*) { CreateRan = true; }
   static const forms::FormDef<TFrm_screen> Definition;
 };
 
@@ -81,6 +85,7 @@ const forms::FormDef<TFrm_screen> TFrm_screen::Definition = {
     .Color = forms::clBlue,
     .HideCursorOnClick = true,
     .PopupMenu = &TFrm_screen::Menu,
+    .OnCreate = &TFrm_screen::FormCreate,
     .OnClick = &TFrm_screen::FormClick,
     .OnKeyDown = &TFrm_screen::FormKeyDown,
     .OnKeyPress = &TFrm_screen::FormKeyPress,
@@ -106,22 +111,24 @@ const forms::FormDef<TFrm_dialog> TFrm_dialog::Definition = {
     .OnKeyPress = &TFrm_dialog::FormKeyPress,
     .Components =
         {
-            forms::BitBtnDef<TFrm_dialog>{&TFrm_dialog::BtnClose,
-                                          "BtnClose",
-                                          {300, 260, 90, 30},
-                                          "Close",
-                                          0,
-                                          &TFrm_dialog::CloseClick},
+            // Listed out of tab order on purpose: focus follows TabOrder, not creation.
             forms::BitBtnDef<TFrm_dialog>{&TFrm_dialog::BtnOther,
                                           "BtnOther",
                                           {200, 260, 90, 30},
                                           "Other",
                                           1,
                                           &TFrm_dialog::OtherClick},
+            forms::BitBtnDef<TFrm_dialog>{&TFrm_dialog::BtnClose,
+                                          "BtnClose",
+                                          {300, 260, 90, 30},
+                                          "Close",
+                                          0,
+                                          &TFrm_dialog::CloseClick},
         },
 };
 
 TFrm_screen::TFrm_screen(forms::TComponent* AOwner) : TForm(AOwner) {
+  ReferenceSetBeforeConstruction = Frm_screen == this;
   forms::LoadForm(*this, Definition);
 }
 
@@ -202,6 +209,48 @@ class Program {
  private:
   std::string mName;
 };
+
+// ---- forms and focus -------------------------------------------------------------------------
+
+// A form is known by its reference from the start of its construction, OnCreate runs once it is
+// complete, and the first form created is the main form.
+void FormCreation() {
+  const std::string name = "forms are created";
+  Program program(name);
+  Expect(name + " (the reference was set before the constructor ran)",
+         Frm_screen->ReferenceSetBeforeConstruction, true);
+  Expect(name + " (OnCreate ran)", Frm_screen->CreateRan, true);
+  Expect(name + " (the first is the main form)",
+         forms::Application->MainForm() == static_cast<forms::TForm*>(Frm_screen), true);
+}
+
+// The dialog-focus message moves the focus along the focusable controls in tab order, wrapping
+// at either end; a form with none keeps none.
+void FocusMovesInTabOrder() {
+  struct Case {
+    const char* name;
+    bool onTheDialog;
+    std::vector<std::uintptr_t> moves;  // WM_NEXTDLGCTL's wParam: nonzero moves back
+    const char* focused;
+  };
+  const Case cases[] = {
+      {"the first move goes to the first in tab order", true, {0}, "BtnClose"},
+      {"the second to the next", true, {0, 0}, "BtnOther"},
+      {"past the last it wraps to the first", true, {0, 0, 0}, "BtnClose"},
+      {"back from nothing goes to the last", true, {1}, "BtnOther"},
+      {"back from the first wraps to the last", true, {0, 0x10000}, "BtnOther"},
+      {"a form without focusable controls keeps none", false, {0, 1}, "nothing"},
+  };
+  for (const Case& c : cases) {
+    Program program(c.name);
+    forms::TForm& form = c.onTheDialog ? static_cast<forms::TForm&>(*Frm_dialog) : *Frm_screen;
+    if (c.onTheDialog) Frm_dialog->Show();
+    for (const std::uintptr_t direction : c.moves) form.Perform(forms::WM_NEXTDLGCTL, direction, 0);
+    forms::TControl* const focus = form.ActiveControl();
+    Expect(std::string(c.name), focus ? focus->Name : std::string("nothing"),
+           std::string(c.focused));
+  }
+}
 
 // ---- the mouse -------------------------------------------------------------------------------
 
@@ -798,6 +847,8 @@ int main() {
     Expect(std::string("no ") + variable + " is set", std::string(value ? value : ""),
            std::string());
   }
+  FormCreation();
+  FocusMovesInTabOrder();
   MouseRule();
   ModalDialogTakesTheMouse();
   HeldKeyRuleOnTheForm();
