@@ -1,6 +1,5 @@
 #include "FakeBackend.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <utility>

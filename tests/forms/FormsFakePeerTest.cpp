@@ -627,26 +627,43 @@ void KeysToAClosingDialogGoToTheMainForm() {
 // A modal dialog is owned by the test window, which takes no input while it is up and gets the
 // keyboard back when it closes. A result set ends the loop; so does the application's end.
 void ModalPresentation() {
+  enum Ending { CloseButton, CloseRequest, ResultSet, ApplicationEnds };
   struct Case {
     const char* name;
-    bool terminate;
+    Ending ending;
     forms::TModalResult result;
+    bool terminated;
   };
   const Case cases[] = {
-      {"a dialog closed by its button ends with Cancel", false, forms::mrCancel},
-      {"a dialog whose application ends ends with Cancel", true, forms::mrCancel},
+      {"a dialog closed by its button ends with Cancel", CloseButton, forms::mrCancel, false},
+      {"a dialog closed by the window's close request ends with Cancel", CloseRequest,
+       forms::mrCancel, false},
+      {"a dialog given a result ends with it", ResultSet, mrOk, false},
+      {"a dialog whose application ends ends with Cancel", ApplicationEnds, forms::mrCancel, true},
   };
   for (const Case& c : cases) {
     Program program(c.name);
     bool mainEnabledWhileUp = true;
     Schedule([&mainEnabledWhileUp] { mainEnabledWhileUp = PeerOf(*Frm_screen).Enabled; });
-    if (c.terminate)
-      Schedule([] { forms::Application->Terminate(); });
-    else
-      Schedule([] { Frm_dialog->BtnClose->Click(); });
+    switch (c.ending) {
+      case CloseButton:
+        Schedule([] { Frm_dialog->BtnClose->Click(); });
+        break;
+      case CloseRequest:
+        Schedule([] { Frm_dialog->DoCloseRequest(); });
+        break;
+      case ResultSet:
+        Schedule([] { Frm_dialog->SetModalResult(mrOk); });
+        break;
+      case ApplicationEnds:
+        Schedule([] { forms::Application->Terminate(); });
+        break;
+    }
     fake::TheDesktop().Requests.clear();
     program.PresentDialog();
     Expect(std::string(c.name) + " (result)", Frm_screen->DialogResults.front(), c.result);
+    Expect(std::string(c.name) + " (the application ended)", forms::Application->Terminated(),
+           c.terminated);
     Expect(std::string(c.name) + " (the test window disabled while it was up)", mainEnabledWhileUp,
            false);
     Expect(std::string(c.name) + " (the test window enabled again)", PeerOf(*Frm_screen).Enabled,
@@ -658,6 +675,26 @@ void ModalPresentation() {
     Expect(std::string(c.name) + " (the Close button had the focus)",
            PeerOf(*Frm_dialog).Focus == Frm_dialog->BtnClose, true);
   }
+}
+
+// The main form's close request ends the message loop, and the application frees its forms.
+void TheMainFormsCloseEndsTheApplication() {
+  const std::string name = "the test window's close request ends the application";
+  Program program(name);
+  Schedule([] { Frm_screen->DoKeyDown(forms::VK_F8, 0, false); });
+  Schedule([] { Frm_screen->DoCloseRequest(); });
+  Schedule([] { Frm_screen->DoKeyDown(forms::VK_F9, 0, false); });  // never comes
+  std::vector<Word> handled;
+  Frm_screen->OnKeyDown = [&handled](forms::TObject*, Word& Key, TShiftState) {
+    handled.push_back(Key);
+  };
+  forms::Application->Run();
+  Frm_screen = nullptr;
+  Frm_dialog = nullptr;
+  Expect(name + " (terminated)", forms::Application->Terminated(), true);
+  Expect(name + " (the keys before it)", KeyNames(handled), std::string("119"));
+  Expect(name + " (the forms are freed)", forms::Application->Components().size(), std::size_t{0});
+  fake::TheDesktop().Events.clear();
 }
 
 // What a handler throws is reported above the form the user is working in, and the loop goes on.
@@ -857,6 +894,7 @@ int main() {
   HeldEnterClosesAModalDialogOnce();
   KeysToAClosingDialogGoToTheMainForm();
   ModalPresentation();
+  TheMainFormsCloseEndsTheApplication();
   HandlerExceptionsAreReportedAboveTheModalForm();
   Placement();
   CentringOnceTheFrameIsKnown();
