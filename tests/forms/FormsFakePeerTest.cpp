@@ -163,8 +163,7 @@ std::string KeyNames(const std::vector<Word>& keys) {
   return names;
 }
 
-// The two forms of one test on a fresh desktop, the test window shown as the program shows it
-// and the work its first frame did not need done; freed with the test.
+// The desktop a test starts on.
 struct DesktopSetup {
   std::vector<Monitor> monitors = {kA, kB};
   std::optional<TPoint> pointer = TPoint{100, 100};
@@ -174,6 +173,9 @@ struct DesktopSetup {
   std::size_t platformsMonitor = 0;  // where the platform puts a window that names none
 };
 
+// The two forms of one test on a fresh desktop, the test window shown as the program shows it
+// and the work its first frame did not need done; freed with the test, which fails if the
+// window system saw a fault.
 class Program {
  public:
   explicit Program(std::string name, DesktopSetup setup = {}) : mName(std::move(name)) {
