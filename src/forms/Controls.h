@@ -42,8 +42,8 @@ class TControl : public TComponent {
   void SetFocus();
   bool Focused() const;
   // Entry point for the backend: a key pressed while the control has the focus, or the
-  // keyboard's auto-repeat of a held one. True when the key is the control's and the platform
-  // must not act on it: Tab and Shift+Tab move the form's focus.
+  // keyboard's auto-repeat of a held one. True when the platform must not act on it: a key the
+  // control acted on (Tab and Shift+Tab move the form's focus), and every auto-repeat.
   bool DoKeyDown(Word key, TShiftState shift, bool autoRepeat);
 
   // Pushes every property to the window system again, once the form is realized.
