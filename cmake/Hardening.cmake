@@ -5,12 +5,12 @@
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 include(CheckPIESupported)
 check_pie_supported()
-target_compile_options(prismova_build_flags INTERFACE
+target_compile_options(build_flags INTERFACE
   -fstack-protector-strong
   $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
 if(WIN32)
-  target_link_options(prismova_build_flags INTERFACE -fstack-protector-strong
+  target_link_options(build_flags INTERFACE -fstack-protector-strong
     -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
 else()
-  target_link_options(prismova_build_flags INTERFACE -Wl,-z,relro -Wl,-z,now)
+  target_link_options(build_flags INTERFACE -Wl,-z,relro -Wl,-z,now)
 endif()

@@ -45,7 +45,14 @@ void TControl::SetColor(TColor color) {
 void TControl::SetFocus() { mPeer->SetFocus(); }
 bool TControl::Focused() const { return mPeer->Focused(); }
 
-bool TControl::DoKeyDown(Word key, TShiftState shift) {
+// A held key acts once, as on the form: its first press does what the key does here, if
+// anything, and the control takes the keyboard's repeats, whatever the key, so that the
+// platform cannot act on them in its place (a button pressed again by a repeated Space).
+bool TControl::DoKeyDown(Word key, TShiftState shift, bool autoRepeat) {
+  return autoRepeat || ActOnKey(key, shift);
+}
+
+bool TControl::ActOnKey(Word key, TShiftState shift) {
   if (key != VK_TAB || (shift & (ssCtrl | ssAlt)) != 0) return false;
   mParent->DoTabKey((shift & ssShift) != 0);
   return true;
@@ -65,12 +72,12 @@ TBevel::TBevel(TForm* AOwner) : TControl(AOwner, ControlKind::Bevel) {}
 
 TBitBtn::TBitBtn(TForm* AOwner) : TControl(AOwner, ControlKind::Button) {}
 
-bool TBitBtn::DoKeyDown(Word key, TShiftState shift) {
+bool TBitBtn::ActOnKey(Word key, TShiftState shift) {
   if (key == VK_RETURN && (shift & (ssShift | ssCtrl | ssAlt)) == 0) {
     Click();
     return true;
   }
-  return TControl::DoKeyDown(key, shift);
+  return TControl::ActOnKey(key, shift);
 }
 
 void TBitBtn::Click() {

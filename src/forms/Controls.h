@@ -41,9 +41,10 @@ class TControl : public TComponent {
   virtual bool CanFocus() const { return false; }
   void SetFocus();
   bool Focused() const;
-  // Entry point for the backend: a key pressed while the control has the focus. True when the
-  // control acted on it and the platform must not: Tab and Shift+Tab move the form's focus.
-  virtual bool DoKeyDown(Word key, TShiftState shift);
+  // Entry point for the backend: a key pressed while the control has the focus, or the
+  // keyboard's auto-repeat of a held one. True when the platform must not act on it: a key the
+  // control acted on (Tab and Shift+Tab move the form's focus), and every auto-repeat.
+  bool DoKeyDown(Word key, TShiftState shift, bool autoRepeat);
 
   // Pushes every property to the window system again, once the form is realized.
   void Refresh();
@@ -51,6 +52,8 @@ class TControl : public TComponent {
 
  protected:
   virtual void AdjustSize() {}
+  // What the first press of a key does on this control: true when the key is the control's.
+  virtual bool ActOnKey(Word key, TShiftState shift);
   void SetSize(TSize size) {
     mBounds.Width = size.Width;
     mBounds.Height = size.Height;
@@ -91,10 +94,12 @@ class TBitBtn : public TControl {
  public:
   explicit TBitBtn(TForm* AOwner);
   bool CanFocus() const override { return true; }
-  // Enter, from the main keyboard or the keypad, clicks it; Space is the platform's own.
-  bool DoKeyDown(Word key, TShiftState shift) override;
   TNotifyEvent OnClick;
   void Click();  // raises OnClick through the application's dispatch
+
+ protected:
+  // Enter, from the main keyboard or the keypad, clicks it; Space is the platform's own.
+  bool ActOnKey(Word key, TShiftState shift) override;
 };
 
 }  // namespace forms

@@ -46,7 +46,7 @@ class TForm : public TComponent {
   int Top = 0;
   int ClientWidth = 0;
   int ClientHeight = 0;
-  std::string Icon;  // resource name of the window's icon; empty: the application's
+  std::string Icon;  // resource name of the window's icon (see Identity.h); empty: the program's
   // A pixel tester's nicety: after a click the pointer hides over the form until it moves.
   bool HideCursorOnClick = false;
   TPopupMenu* PopupMenu = nullptr;

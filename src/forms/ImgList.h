@@ -38,7 +38,7 @@ class TImageList : public TComponent {
   std::vector<int> Sizes;
   TColor BkColor = clSilver;  // what the masked-out pixels stood on
   // Resource names of the images, in index order; the backend loads them from the program's
-  // own resources.
+  // own resources, named as Identity.h says.
   std::vector<std::string> Images;
   int Count() const { return static_cast<int>(Images.size()); }
   // The size of the images a menu shows at this many pixels per inch.

@@ -1,11 +1,11 @@
-// The form library's display-free rules, as tables. Plain C++ so the same test runs natively
-// and, in the Windows build, as a console program under Wine.
+// The form library's display-free rules, as tables.
 #include <functional>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Expect.h"
 #include "forms/Exception.h"
 #include "forms/ImgList.h"
 #include "forms/Placement.h"
@@ -14,18 +14,7 @@
 
 namespace {
 
-int gPassed = 0;
-int gFailed = 0;
-
-template <class T>
-void Expect(const std::string& name, const T& actual, const T& expected) {
-  if (actual == expected) {
-    ++gPassed;
-    return;
-  }
-  ++gFailed;
-  std::cout << "FAIL: " << name << "\n";
-}
+using expect::Expect;
 
 std::string Join(const std::vector<std::string>& parts) {
   std::string joined;
@@ -256,6 +245,5 @@ int main() {
   ScalingRule();
   MenuImageSizeRule();
   CaptionRules();
-  std::cout << gPassed << " passed, " << gFailed << " failed\n";
-  return gFailed == 0 ? 0 : 1;
+  return expect::Summary();
 }

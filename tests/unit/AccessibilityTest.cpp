@@ -231,21 +231,6 @@ class AccessibilityTest : public QObject {
     QFETCH(Input, input);
     QImage before, after;
     QColor highlight;
-    ModalWatcher watcher([&](QWidget* dialog) {
-      QPushButton* close = CloseButton(dialog);
-      if (!close) return;
-      QTest::qWait(50);  // painted as the dialog shows
-      highlight = close->palette().color(QPalette::Highlight);
-      before = close->grab().toImage();
-      input(dialog);
-      QTest::qWait(50);
-      after = close->grab().toImage();
-      QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
-    });
-    DialogComesAtOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
-    QTRY_VERIFY(!AboutShown());
-    QVERIFY(!before.isNull() && !after.isNull());
     // Pixels of the frame: near the highlight colour, nowhere on the button before.
     const auto framePixels = [&highlight](const QImage& image) {
       int count = 0;
@@ -256,6 +241,26 @@ class AccessibilityTest : public QObject {
         }
       return count;
     };
+    ModalWatcher watcher([&](QWidget* dialog) {
+      QPushButton* close = CloseButton(dialog);
+      if (!close) return;
+      // The dialog up with the keyboard and its button with the focus, as the user first sees it.
+      QVERIFY(QTest::qWaitFor([&] { return dialog->isActiveWindow() && close->hasFocus(); }, 2000));
+      highlight = close->palette().color(QPalette::Highlight);
+      before = close->grab().toImage();
+      input(dialog);
+      QVERIFY(QTest::qWaitFor(
+          [&] {
+            after = close->grab().toImage();
+            return framePixels(after) >= after.width();
+          },
+          2000));
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    });
+    DialogComesAtOnce();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+    QTRY_VERIFY(!AboutShown());
+    QVERIFY(!before.isNull() && !after.isNull());
     QCOMPARE(framePixels(before), 0);
     QVERIFY2(framePixels(after) >= after.width(), qPrintable(QString::number(framePixels(after))));
   }
@@ -284,8 +289,8 @@ class AccessibilityTest : public QObject {
     QCOMPARE(Frm_main->Count(), 1);
     ModalWatcher watcher;
     QTest::keyClick(MainWindow(), key, modifiers);
-    QTest::qWait(50);
-    QCOMPARE(watcher.count(), 0);  // no menu, no dialog
+    QVERIFY2(harness::NothingHappensFor(50, [&] { return watcher.count() != 0; }),
+             "no menu, no dialog");
     QCOMPARE(Frm_main->Count(), 1);
     QCOMPARE(ShownColour(), QRgb(0xFF0000));
     QCOMPARE(MainWidget()->focusWidget(), nullptr);

@@ -133,9 +133,8 @@ class AppTest : public QObject {
     QVERIFY2(shownAt >= 800 && shownAt <= 3000, qPrintable(QString::number(shownAt)));
     QCOMPARE(watcher.seen().front().title, QStringLiteral("About"));
     QVERIFY(!Frm_main->TimerShow->Enabled());  // the dialog disarmed it as it showed
-    QTest::qWait(2000);
-    QCOMPARE(watcher.count(), 1);
-    QVERIFY(!AboutShown());
+    QVERIFY2(harness::NothingHappensFor(2000, [&] { return watcher.count() != 1 || AboutShown(); }),
+             "the dialog comes once and stays closed");
   }
 
   void dialogCloses_data() {
@@ -225,8 +224,8 @@ class AppTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
     QTRY_VERIFY(!AboutShown());
     QTest::mouseRelease(MainWindow(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::qWait(50);
-    QCOMPARE(Frm_main->Count(), 0);
+    QVERIFY2(harness::NothingHappensFor(50, [] { return Frm_main->Count() != 0; }),
+             "the release steps nothing");
     QCOMPARE(ShownColour(), kBlue);
     ClickMain();  // the next whole click steps as ever
     QCOMPARE(Frm_main->Count(), 1);
@@ -259,8 +258,11 @@ class AppTest : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(dialog));
       firstAt = dialog->frameGeometry().topLeft();
       frameSize = dialog->frameGeometry().size();
-      QTest::qWait(100);                        // the user takes a moment to grab the frame
-      dialog->move(firstAt + QPoint(-37, 23));  // and drags it
+      // The user takes a moment to grab the frame, and it stays where it came up meanwhile.
+      QVERIFY2(harness::NothingHappensFor(
+                   100, [&] { return dialog->frameGeometry().topLeft() != firstAt; }),
+               "the dialog stays where it came up");
+      dialog->move(firstAt + QPoint(-37, 23));  // then drags it
       ClickClose(dialog);
     });
     QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, 5000);
@@ -350,10 +352,11 @@ class AppTest : public QObject {
     QCOMPARE(Frm_main->Count(), 0);           // FormCreate's second step never ran...
     QCOMPARE(ShownColour(), kBlue);           // ...and start-up went on all the same
     forms::TTimer::SetAllocationFailsForTesting(false);
-    QTest::qWait(1500);
+    QVERIFY2(harness::NothingHappensFor(1500, [&] { return watcher.count() != 1; }),
+             "no dialog comes with no timer behind it");
     KeyMain(Qt::Key_F1);  // changes nothing: the timer counts as enabled already
-    QTest::qWait(1500);
-    QCOMPARE(watcher.count(), 1);
+    QVERIFY2(harness::NothingHappensFor(1500, [&] { return watcher.count() != 1; }),
+             "F1 brings no dialog either");
     ClickMain();
     QCOMPARE(ShownColour(), kRed);
   }
@@ -390,8 +393,8 @@ class AppTest : public QObject {
     KeyMain(key);
     QCOMPARE(forms::Application->Terminated(), ends);
     QCOMPARE(Frm_main->Count(), counter);
-    QTest::qWait(50);
-    QCOMPARE(watcher.count(), 0);  // no menu, no dialog
+    QVERIFY2(harness::NothingHappensFor(50, [&] { return watcher.count() != 0; }),
+             "no menu, no dialog");
   }
 
   // The tests from here on start from a quiet test window and share its program, so they stand
@@ -437,14 +440,14 @@ class AppTest : public QObject {
     QUIET_TEST_WINDOW();
     ModalWatcher watcher([](QWidget* dialog) { ClickClose(dialog); });
     KeyMain(Qt::Key_F1);
-    QTest::qWait(700);
-    QCOMPARE(watcher.count(), 0);
+    QVERIFY2(harness::NothingHappensFor(700, [&] { return watcher.count() != 0; }),
+             "no dialog before the second's end");
     KeyMain(Qt::Key_F1);  // a restarted countdown would present at 1700 ms or later
     QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 3000);
     QVERIFY2(watcher.seen().front().atMs < 1500,
              qPrintable(QString::number(watcher.seen().front().atMs)));
-    QTest::qWait(1500);
-    QCOMPARE(watcher.count(), 1);
+    QVERIFY2(harness::NothingHappensFor(1500, [&] { return watcher.count() != 1; }),
+             "the dialog comes once");
   }
 
   void closingTheDialogKeepsTheCycleWhereItStood() {
@@ -503,8 +506,8 @@ class AppTest : public QObject {
     });
     KeyMain(key, modifiers);
     QTRY_COMPARE(watcher.count(), 1);
-    QTest::qWait(100);
-    QCOMPARE(watcher.count(), 1);  // one request, one menu
+    QVERIFY2(harness::NothingHappensFor(100, [&] { return watcher.count() != 1; }),
+             "one request, one menu");
     // At the corner, give or take the few pixels a style keeps menus off the screen's edge.
     const QPoint corner = MainWidget()->mapToGlobal(QPoint(0, 0));
     QVERIFY2((menuAt - corner).manhattanLength() <= 4,
@@ -537,8 +540,8 @@ class AppTest : public QObject {
       qt_handleKeyEvent(MainWindow(), QEvent::KeyPress, key, modifiers, QString(), true);
     qt_handleKeyEvent(MainWindow(), QEvent::KeyRelease, key, modifiers);
     QTRY_COMPARE(watcher.count(), menus);
-    QTest::qWait(100);
-    QCOMPARE(watcher.count(), menus);
+    QVERIFY2(harness::NothingHappensFor(100, [&] { return watcher.count() != menus; }),
+             "no second menu");
     QCOMPARE(Frm_main->Count(), counter);
     QCOMPARE(ShownColour(), counter == 1 ? kRed : kBlue);
   }
@@ -588,7 +591,12 @@ class AppTest : public QObject {
     });
     ClickMain(Qt::RightButton);
     QTRY_COMPARE(watcher.count(), 1);
-    QTest::qWait(1500);
+    // About presents the dialog after about a second; the other entries none.
+    if (presents)
+      QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 2, 5000);
+    else
+      QVERIFY2(harness::NothingHappensFor(1500, [&] { return watcher.count() != 1; }),
+               "no dialog comes");
     QCOMPARE(Frm_main->Count(), counter);
     QCOMPARE(ShownColour(), counter == 1 ? kRed : kBlue);
     QCOMPARE(forms::Application->Terminated(), ends);

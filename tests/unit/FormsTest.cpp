@@ -188,6 +188,31 @@ class FormsTest : public QObject {
     QCOMPARE(shown->text(), QStringLiteral("First"));
   }
 
+  // The button's keys as Qt delivers them, held: Qt's auto-repeat mark reaches the library, and
+  // the button clicks once however long the key is held.
+  void aKeyHeldOnAButtonClicksItOnce_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Enter held clicks the focused button once") << Qt::Key_Return;
+    QTest::newRow("Space held clicks it once") << Qt::Key_Space;
+  }
+  void aKeyHeldOnAButtonClicksItOnce() {
+    QFETCH(Qt::Key, key);
+    forms::Application->CreateForm(Frm_thrower);
+    forms::Application->ShowMainForm();
+    QTRY_VERIFY(ThrowerWidget()->isVisible());
+    int clicks = 0;
+    Frm_thrower->First->OnClick = [&clicks](forms::TObject*) { ++clicks; };
+    Frm_thrower->First->SetFocus();
+    QTRY_VERIFY(Frm_thrower->First->Focused());
+    QWindow* window = ThrowerWidget()->windowHandle();
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier);
+    for (int repeat = 0; repeat < 20; ++repeat)
+      qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier);
+    QTRY_COMPARE(clicks, 1);
+    QVERIFY2(harness::NothingHappensFor(100, [&clicks] { return clicks != 1; }), "one click");
+  }
+
   void focusMovesChangeNothingWithoutFocusableControls() {
     harness::StartProgram();
     QWidget* before = QApplication::focusWidget();

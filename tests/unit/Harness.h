@@ -67,6 +67,18 @@ inline QRgb ShownColour() {
   return corner & 0xFFFFFF;
 }
 
+// The one kind of fixed wait the tests have: proof that something does not happen within a time.
+// It keeps the event loop running for the whole time, polling, and fails as soon as it happens.
+[[nodiscard]] inline bool NothingHappensFor(int ms, const std::function<bool()>& happened) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    if (happened()) return false;
+    QTest::qWait(5);
+  }
+  return !happened();
+}
+
 // Polls every few milliseconds, also from inside modal loops, and records each modal window or
 // popup menu that comes up; an optional action decides what to do with it.
 class ModalWatcher : public QObject {

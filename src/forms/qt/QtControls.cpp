@@ -42,12 +42,19 @@ class PushButton final : public QPushButton {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    if (mControl.DoKeyDown(VirtualKey(*event), ShiftState(event->modifiers()))) return;
+    if (mControl.DoKeyDown(VirtualKey(*event), ShiftState(event->modifiers()),
+                           mAutoRepeat.IsRepeat(*event)))
+      return;
     QPushButton::keyPressEvent(event);
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    mAutoRepeat.Released(*event);
+    QPushButton::keyReleaseEvent(event);
   }
 
  private:
   TControl& mControl;
+  AutoRepeatReader mAutoRepeat;
 };
 
 // The widget is made when the form is realized, with the form's other windows.

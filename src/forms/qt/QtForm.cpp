@@ -106,20 +106,14 @@ void FormWidget::contextMenuEvent(QContextMenuEvent* event) {
 
 void FormWidget::keyPressEvent(QKeyEvent* event) {
   const Word key = VirtualKey(*event);
-  // X11 repeats a held key as a release and a press with one time stamp. Qt marks them only
-  // if the press is already queued when it handles the release; the time stamp tells always.
-  const bool repeat = event->isAutoRepeat() ||
-                      (OnXcb() && event->key() == mLastRelease.key && event->timestamp() != 0 &&
-                       event->timestamp() == mLastRelease.timestamp);
+  const bool repeat = mAutoRepeat.IsRepeat(*event);
   const QPointer<QWidget> alive(this);
   if (key != 0 && mForm.DoKeyDown(key, ShiftState(event->modifiers()), repeat)) return;
   if (!alive) return;
   if (const char16_t character = KeyCharacter(*event)) mForm.DoKeyPress(character, repeat);
 }
 
-void FormWidget::keyReleaseEvent(QKeyEvent* event) {
-  mLastRelease = {event->key(), event->timestamp()};
-}
+void FormWidget::keyReleaseEvent(QKeyEvent* event) { mAutoRepeat.Released(*event); }
 
 // Tab and Shift+Tab, from the form or from any of its controls. Once the keyboard has moved
 // the focus, the focused control shows it, as in any Qt window, even when it stays where it was.

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "QtKeys.h"
+
 namespace forms {
 class TForm;
 }
@@ -44,10 +46,6 @@ class FormWidget final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  struct KeyRelease {
-    int key = 0;
-    quint64 timestamp = 0;
-  };
   // A point of the widget in the form's client coordinates, below any title bar of ours.
   QPointF ToClient(QPointF p) const;
 
@@ -55,7 +53,7 @@ class FormWidget final : public QWidget {
   Presentation* mPresentation = nullptr;
   bool mNative = false;
   CaptionBar* mCaptionBar = nullptr;
-  KeyRelease mLastRelease;
+  AutoRepeatReader mAutoRepeat;
 };
 
 }  // namespace forms::qt

@@ -1,5 +1,7 @@
 #include "QtKeys.h"
 
+#include "QtX11.h"
+
 namespace forms::qt {
 
 Word VirtualKey(const QKeyEvent& event) {
@@ -111,6 +113,16 @@ char16_t KeyCharacter(const QKeyEvent& event) {
   if (text.isEmpty()) return 0;
   const char16_t character = text.at(0).unicode();
   return character == 0x7F ? 0 : character;  // Delete types nothing
+}
+
+bool AutoRepeatReader::IsRepeat(const QKeyEvent& press) const {
+  return press.isAutoRepeat() || (OnXcb() && press.key() == mKey && press.timestamp() != 0 &&
+                                  press.timestamp() == mTimestamp);
+}
+
+void AutoRepeatReader::Released(const QKeyEvent& release) {
+  mKey = release.key();
+  mTimestamp = release.timestamp();
 }
 
 }  // namespace forms::qt

@@ -52,8 +52,7 @@ IconHandle LoadResourceIcon(std::string_view name, int size);
 
 // Registers the forms' window class once; false when the system refuses it.
 bool RegisterFormClass();
-// The window of a form, the parent of its controls; made if the form has none yet.
-HWND FormWindowOf(const TForm& form);
+// The window of a form's peer, the parent of its controls; made if the form has none yet.
 HWND WindowOf(backend::FormPeer& peer);
 // The form's window if it has been made, else null.
 HWND ExistingFormWindow(const TForm& form);

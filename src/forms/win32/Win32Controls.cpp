@@ -19,7 +19,8 @@ LRESULT CALLBACK ButtonKeys(HWND button, UINT message, WPARAM wParam, LPARAM lPa
                             UINT_PTR /*id*/, DWORD_PTR control) {
   switch (message) {
     case WM_KEYDOWN:
-      if (reinterpret_cast<TControl*>(control)->DoKeyDown(VirtualKey(wParam), ShiftState()))
+      if (reinterpret_cast<TControl*>(control)->DoKeyDown(VirtualKey(wParam), ShiftState(),
+                                                          AutoRepeat(lParam)))
         return 0;
       break;
     case WM_CHAR:

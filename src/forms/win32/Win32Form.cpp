@@ -489,8 +489,6 @@ bool RegisterFormClass() {
 
 HWND WindowOf(backend::FormPeer& peer) { return static_cast<Win32FormPeer&>(peer).Window(); }
 
-HWND FormWindowOf(const TForm& form) { return WindowOf(form.Peer()); }
-
 HWND ExistingFormWindow(const TForm& form) {
   return static_cast<Win32FormPeer&>(form.Peer()).ExistingWindow();
 }
