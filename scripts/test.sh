@@ -17,6 +17,8 @@ run() {
 
 # PRISMOVA_PRESETS picks some of the three (CI splits them between releases when time is short);
 # PRISMOVA_EXCLUDE_LABEL leaves out the tests of one label (a suite CI does not run on a release).
+# PRISMOVA_LOAD_PASS=1 runs the end-to-end suites of the default build (labels e2e and wayland)
+# once more at the end, with two busy loops per processor beside them (scripts/under-load.sh).
 read -ra presets <<<"${PRISMOVA_PRESETS:-default sanitize mingw}"
 for preset in "${presets[@]}"; do
   case ${preset} in
@@ -27,4 +29,9 @@ for preset in "${presets[@]}"; do
       ;;
   esac
 done
+if [ "${PRISMOVA_LOAD_PASS:-0}" = 1 ]; then
+  echo "=== default, under load: e2e and wayland ==="
+  scripts/under-load.sh ctest --preset default -L 'e2e|wayland' \
+    ${PRISMOVA_EXCLUDE_LABEL:+--label-exclude "${PRISMOVA_EXCLUDE_LABEL}"} || status=1
+fi
 exit "${status}"

@@ -13,6 +13,11 @@
   wayland_log.py shown FILE TITLE         for each time a window of that title was made: the ms
                                           since the log began, and since the last key press
                                           before it ("-" if none)
+  wayland_log.py full-screen-frames FILE TITLE W H
+                                          status 0 if every frame of that window covered W x H
+                                          from the first on, and the first configure of that size
+                                          was answered by the window's next commit, at that size,
+                                          before any other configure; otherwise 1, saying which
 """
 import re
 import sys
@@ -56,6 +61,76 @@ def calls(path):
 
 def ids(args, interface):
     return re.findall(rf"{interface}[@#](\d+)", args)
+
+
+def full_screen_frames(messages, title, width, height):
+    """Each configure of the window's toplevel and each commit of its surface, in order."""
+    output = f"{width} {height}"
+    toplevel = surface = None
+    xdg_of, surface_of_xdg, buffers, viewports = {}, {}, {}, {}
+    shown = destination = attached = None
+    events = []  # ("configure", "W H", ms) and ("frame", shown size, ms)
+    for ms, sent, obj, request, args in messages:
+        name = obj.split("@")[1]
+        if request == "get_xdg_surface":
+            surface_of_xdg[ids(args, "xdg_surface")[0]] = ids(args, "wl_surface")[0]
+        elif request == "get_toplevel":
+            xdg_of[ids(args, "xdg_toplevel")[0]] = surface_of_xdg.get(name)
+        elif obj.startswith("xdg_toplevel@") and request == "set_title" and args == f'"{title}"':
+            if toplevel is None:
+                toplevel, surface = name, xdg_of.get(name)
+        elif request == "create_buffer" and sent:
+            fields = args.split(", ")
+            buffers[ids(args, "wl_buffer")[0]] = f"{fields[2]} {fields[3]}"
+        elif request == "create_u32_rgba_buffer" and sent:
+            buffers[ids(args, "wl_buffer")[0]] = "1 1"
+        elif request == "get_viewport":
+            viewports[ids(args, "wp_viewport")[0]] = ids(args, "wl_surface")[0]
+        elif obj.startswith("wp_viewport@") and request == "set_destination":
+            if surface is not None and viewports.get(name) == surface:
+                destination = " ".join(args.split(", "))
+        elif obj == f"xdg_toplevel@{toplevel}" and request == "configure" and not sent:
+            events.append(("configure", " ".join(args.split(", ")[:2]), ms))
+        elif obj == f"wl_surface@{surface}" and request == "attach" and sent:
+            buffer = ids(args, "wl_buffer")
+            attached = buffers.get(buffer[0], "unknown") if buffer else None
+        elif obj == f"wl_surface@{surface}" and request == "commit" and sent:
+            if attached is not None:
+                shown = attached
+                attached = None
+            if shown is not None:
+                events.append(("frame", destination or shown, ms))
+        elif obj == f"xdg_toplevel@{toplevel}" and request == "destroy":
+            break
+    if toplevel is None:
+        print(f"no window titled {title}")
+        return 1
+    frames = [(size, ms) for kind, size, ms in events if kind == "frame"]
+    if not frames:
+        print(f"{title} showed no frame")
+        return 1
+    for size, ms in frames:
+        w, h = map(int, size.split())
+        if w < int(width) or h < int(height):
+            print(f"a frame of {size} at {ms:.0f} ms does not cover the output's {output}")
+            return 1
+    first = next(i for i, (kind, _, _) in enumerate(events) if kind == "frame")
+    granted = next((i for i, (kind, size, _) in enumerate(events)
+                    if kind == "configure" and size == output), None)
+    if granted is None:
+        print(f"no configure gave the window the output's size {output}")
+        return 1
+    answer = next((e for e in events[granted + 1:] if e[0] == "frame"), None)
+    if answer is None or answer[1] != output:
+        print(f"the configure of {output} was answered by no frame of that size: {answer}")
+        return 1
+    if any(kind == "configure" for kind, _, _ in events[granted + 1:events.index(answer)]):
+        print(f"another configure came before the frame that answers the one of {output}")
+        return 1
+    order = "after" if granted < first else "before"
+    print(f"first frame {frames[0][0]} at {frames[0][1]:.0f} ms, {order} the configure of"
+          f" {output} at {events[granted][2]:.0f} ms, answered at {answer[2]:.0f} ms")
+    return 0
 
 
 def main(argv):
@@ -122,6 +197,8 @@ def main(argv):
         elif request == "create_buffer" and sent:
             fields = args.split(", ")
             buffers[ids(args, "wl_buffer")[0]] = f"{fields[2]} {fields[3]}"
+        elif request == "create_u32_rgba_buffer" and sent:
+            buffers[ids(args, "wl_buffer")[0]] = "1 1"  # wp_single_pixel_buffer_v1
         elif obj.startswith("wl_surface@") and request == "attach" and sent:
             buffer = ids(args, "wl_buffer")
             if buffer:
@@ -142,6 +219,8 @@ def main(argv):
             output = ids(args, "wl_output")
             requests.append([titles.get(name, f"xdg_toplevel@{name}"),
                              outputs.get(output[0], f"wl_output@{output[0]}") if output else "any"])
+    if command == "full-screen-frames":
+        return full_screen_frames(messages, argv[3], argv[4], argv[5])
     if command == "fullscreen":
         for title, output in requests:
             print(title, output)

@@ -34,6 +34,31 @@ KEYBOARD = SESSION + """\
 """
 
 
+# The test window on a compositor that grants full screen only once the window has shown a frame
+# (sway): an ordinary configure, a first frame already as large as the output through a viewport,
+# then the full-screen configure answered by the next commit.
+FULL_SCREEN = """\
+[1000.300]  -> wl_compositor@3.create_surface(new id wl_surface@12)
+[1000.400]  -> xdg_wm_base@5.get_xdg_surface(new id xdg_surface@13, wl_surface@12)
+[1000.500]  -> xdg_surface@13.get_toplevel(new id xdg_toplevel@14)
+[1000.600]  -> xdg_toplevel@14.set_title("Kelvador Prismova")
+[1000.700]  -> xdg_toplevel@14.set_fullscreen(nil)
+[1000.800] xdg_toplevel@14.configure(0, 0, array[0])
+[1000.900]  -> wp_viewporter@8.get_viewport(new id wp_viewport@22, wl_surface@12)
+[1001.000]  -> wl_shm_pool@20.create_buffer(new id wl_buffer@21, 0, 8, 8, 32, 1)
+[1001.100]  -> wl_surface@12.attach(wl_buffer@21, 0, 0)
+[1001.200]  -> wp_viewport@22.set_destination(1280, 800)
+[1001.300]  -> wl_surface@12.commit()
+[1002.000] xdg_toplevel@14.configure(1280, 800, array[4])
+[1002.100]  -> wp_viewport@22.set_destination(1280, 800)
+[1002.200]  -> wl_surface@12.commit()
+"""
+# The same window shown first as an ordinary window of the size of the compositor's first
+# configure (the one-frame detour that kwin 5.27 once made under load).
+DETOUR = FULL_SCREEN.replace("configure(0, 0,", "configure(640, 480,").replace(
+    "set_destination(1280, 800)\n[1001.300]", "set_destination(640, 480)\n[1001.300]")
+
+
 def newer(log):
     """The same lines as libwayland 1.23 writes them: a queue before the message, '#' ids."""
     lines = []
@@ -46,7 +71,8 @@ def newer(log):
 
 
 CASES = [
-    # (what, log, command, expected output, or None for a failure that names the problem)
+    # (what, log, command, expected output; "!" and what it says for a check that fails; None
+    # for a log it cannot read)
     ("1.21 full screen", SESSION, ["fullscreen"], "Kelvador Prismova HEADLESS-2\n"),
     ("1.23 full screen", newer(SESSION), ["fullscreen"], "Kelvador Prismova HEADLESS-2\n"),
     ("1.21 first buffer", SESSION, ["first-buffer", "Kelvador Prismova"], "1920 1080\n"),
@@ -62,6 +88,21 @@ CASES = [
      "2 Kelvador Prismova\n2 -\n3 -\n4 Kelvador Prismova\n"),
     ("1.21 bound", SESSION, ["bound", "wl_output"], ""),
     ("1.23 bound", newer(SESSION), ["bound", "wl_output"], ""),
+    ("1.21 full-screen frames", FULL_SCREEN,
+     ["full-screen-frames", "Kelvador Prismova", "1280", "800"],
+     "first frame 1280 800 at 1 ms, before the configure of 1280 800 at 2 ms, answered at 2 ms\n"),
+    ("1.23 full-screen frames, a single-pixel buffer",
+     newer(FULL_SCREEN.replace("wl_shm_pool@20.create_buffer(new id wl_buffer@21, 0, 8, 8, 32, 1)",
+                               "wp_single_pixel_buffer_manager_v1@9.create_u32_rgba_buffer("
+                               "new id wl_buffer@21, 0, 0, 4294967295, 4294967295)")),
+     ["full-screen-frames", "Kelvador Prismova", "1280", "800"],
+     "first frame 1280 800 at 1 ms, before the configure of 1280 800 at 2 ms, answered at 2 ms\n"),
+    ("a first frame of an ordinary window", DETOUR,
+     ["full-screen-frames", "Kelvador Prismova", "1280", "800"],
+     "!a frame of 640 480 at 1 ms does not cover the output's 1280 800\n"),
+    ("a full-screen configure no frame answers", FULL_SCREEN.rsplit("[1002.100]", 1)[0],
+     ["full-screen-frames", "Kelvador Prismova", "1280", "800"],
+     "!the configure of 1280 800 was answered by no frame of that size: None\n"),
     ("an unknown format", SESSION.replace("wl_surface@12.attach", "wl_surface:12.attach"),
      ["fullscreen"], None),
     ("no protocol lines", "qt.qpa.wayland: nothing else\n", ["fullscreen"], None),
@@ -80,6 +121,10 @@ def main():
             if expected is None:
                 ok = result.returncode != 0 and "wayland_log.py:" in result.stderr
                 detail = f"status {result.returncode}, said {result.stderr.strip()!r}"
+            elif expected.startswith("!"):
+                # A check that fails: status 1, saying why.
+                ok = result.returncode == 1 and result.stdout == expected[1:]
+                detail = f"status {result.returncode}, printed {result.stdout!r}, expected {expected[1:]!r}"
             else:
                 ok = result.returncode == 0 and result.stdout == expected
                 detail = f"status {result.returncode}, printed {result.stdout!r}, expected {expected!r}"
