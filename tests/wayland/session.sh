@@ -422,17 +422,12 @@ close_by_own_title_bar() {
 protocol() { python3 "${WL_TOOLS}/wayland_log.py" "$1" "${PRISMOVA_STDERR}" "${@:2}"; }
 
 # small_buffers WHEN: the test window's colour came from buffers of a few pixels that the
-# compositor scales, whatever the output's size. Qt 6.5 and later put a viewport of their own on
-# a window where the compositor offers fractional scaling (Qt then binds its global), and the
-# program leaves the window to Qt's own painting there.
+# compositor scales, whatever the output's size (on Qt 6.5 and later with fractional scaling, on a
+# surface of the program's own over the window's).
 small_buffers() {
   local width height
   read -r width height <<<"$(protocol largest-buffer "Kelvador Prismova")"
   [[ "${width}x${height}" =~ ^[0-9]+x[0-9]+$ ]] || die "$1: the protocol log shows no buffer of the test window"
-  if protocol bound wp_fractional_scale_manager_v1; then
-    log "$1: Qt scales this window itself here; its largest buffer: ${width}x${height}"
-    return
-  fi
   ((width * height <= 16 * 16)) || die "$1: the test window was given a buffer of ${width}x${height}"
   log "$1: the test window's largest buffer: ${width}x${height}"
 }

@@ -4,8 +4,8 @@
   wayland_log.py fullscreen FILE          "TITLE OUTPUT" for each full-screen request, in order
   wayland_log.py first-buffer FILE TITLE  "W H" of the first frame that window's surface showed:
                                           its buffer's size, or the size a viewport scaled it to
-  wayland_log.py largest-buffer FILE TITLE  "W H" of the largest buffer that window's surface
-                                          was ever given
+  wayland_log.py largest-buffer FILE TITLE  "W H" of the largest buffer that window's surface,
+                                          or a subsurface of it, was ever given
   wayland_log.py bound FILE INTERFACE     status 0 if the client bound that global, 1 if not
   wayland_log.py keyboard FILE            for each time the keyboard came or went: the ms since the
                                           log began, and the title of the window it came to ("-"
@@ -82,8 +82,6 @@ def full_screen_frames(messages, title, width, height):
         elif request == "create_buffer" and sent:
             fields = args.split(", ")
             buffers[ids(args, "wl_buffer")[0]] = f"{fields[2]} {fields[3]}"
-        elif request == "create_u32_rgba_buffer" and sent:
-            buffers[ids(args, "wl_buffer")[0]] = "1 1"
         elif request == "get_viewport":
             viewports[ids(args, "wp_viewport")[0]] = ids(args, "wl_surface")[0]
         elif obj.startswith("wp_viewport@") and request == "set_destination":
@@ -144,6 +142,7 @@ def main(argv):
     attached = {}  # wl_surface id -> size of the buffer attached and not yet committed
     viewport_surface, destination = {}, {}  # wp_viewport id -> wl_surface id -> "W H"
     largest = {}  # title -> (area, "W H") of the largest buffer its surface was given
+    parent_of = {}  # subsurface's wl_surface id -> its parent's
     requests = []
     shown = []  # (title, ms since the start, ms since the last key press)
     first_shown = []  # (title, size of the first buffer its surface showed)
@@ -197,14 +196,18 @@ def main(argv):
         elif request == "create_buffer" and sent:
             fields = args.split(", ")
             buffers[ids(args, "wl_buffer")[0]] = f"{fields[2]} {fields[3]}"
-        elif request == "create_u32_rgba_buffer" and sent:
-            buffers[ids(args, "wl_buffer")[0]] = "1 1"  # wp_single_pixel_buffer_v1
+        elif request == "get_subsurface" and sent:
+            child, parent = ids(args, "wl_surface")
+            parent_of[child] = parent
         elif obj.startswith("wl_surface@") and request == "attach" and sent:
             buffer = ids(args, "wl_buffer")
             if buffer:
                 attached[name] = buffers.get(buffer[0], "unknown")
+                root = name
+                while root in parent_of:
+                    root = parent_of[root]
                 for toplevel, surface in toplevel_surface.items():
-                    if surface == name and toplevel in titles and attached[name] != "unknown":
+                    if surface == root and toplevel in titles and attached[name] != "unknown":
                         w, h = map(int, attached[name].split())
                         if w * h > largest.get(titles[toplevel], (-1, ""))[0]:
                             largest[titles[toplevel]] = (w * h, attached[name])

@@ -59,6 +59,16 @@ DETOUR = FULL_SCREEN.replace("configure(0, 0,", "configure(640, 480,").replace(
     "set_destination(1280, 800)\n[1001.300]", "set_destination(640, 480)\n[1001.300]")
 
 
+# A subsurface over the window's surface, given a larger buffer than the window's own.
+SUBSURFACE = SESSION + """\
+[1002.000]  -> wl_compositor@3.create_surface(new id wl_surface@40)
+[1002.100]  -> wl_subcompositor@6.get_subsurface(new id wl_subsurface@41, wl_surface@40, wl_surface@12)
+[1002.200]  -> wl_shm_pool@20.create_buffer(new id wl_buffer@42, 0, 2560, 1440, 10240, 1)
+[1002.300]  -> wl_surface@40.attach(wl_buffer@42, 0, 0)
+[1002.400]  -> wl_surface@40.commit()
+"""
+
+
 def newer(log):
     """The same lines as libwayland 1.23 writes them: a queue before the message, '#' ids."""
     lines = []
@@ -91,10 +101,7 @@ CASES = [
     ("1.21 full-screen frames", FULL_SCREEN,
      ["full-screen-frames", "Kelvador Prismova", "1280", "800"],
      "first frame 1280 800 at 1 ms, before the configure of 1280 800 at 2 ms, answered at 2 ms\n"),
-    ("1.23 full-screen frames, a single-pixel buffer",
-     newer(FULL_SCREEN.replace("wl_shm_pool@20.create_buffer(new id wl_buffer@21, 0, 8, 8, 32, 1)",
-                               "wp_single_pixel_buffer_manager_v1@9.create_u32_rgba_buffer("
-                               "new id wl_buffer@21, 0, 0, 4294967295, 4294967295)")),
+    ("1.23 full-screen frames", newer(FULL_SCREEN),
      ["full-screen-frames", "Kelvador Prismova", "1280", "800"],
      "first frame 1280 800 at 1 ms, before the configure of 1280 800 at 2 ms, answered at 2 ms\n"),
     ("a first frame of an ordinary window", DETOUR,
@@ -103,6 +110,10 @@ CASES = [
     ("a full-screen configure no frame answers", FULL_SCREEN.rsplit("[1002.100]", 1)[0],
      ["full-screen-frames", "Kelvador Prismova", "1280", "800"],
      "!the configure of 1280 800 was answered by no frame of that size: None\n"),
+    ("1.21 largest buffer, a subsurface's", SUBSURFACE, ["largest-buffer", "Kelvador Prismova"],
+     "2560 1440\n"),
+    ("1.23 largest buffer, a subsurface's", newer(SUBSURFACE),
+     ["largest-buffer", "Kelvador Prismova"], "2560 1440\n"),
     ("an unknown format", SESSION.replace("wl_surface@12.attach", "wl_surface:12.attach"),
      ["fullscreen"], None),
     ("no protocol lines", "qt.qpa.wayland: nothing else\n", ["fullscreen"], None),

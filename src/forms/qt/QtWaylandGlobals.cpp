@@ -10,7 +10,6 @@
 #include <wayland-client.h>
 
 #include "gtk-shell-client-protocol.h"
-#include "single-pixel-buffer-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-dialog-v1-client-protocol.h"
 
@@ -22,6 +21,13 @@ wl_display* WaylandDisplay() {
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   return native && OnWayland()
              ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+             : nullptr;
+}
+
+wl_compositor* WaylandCompositor() {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  return native && OnWayland()
+             ? static_cast<wl_compositor*>(native->nativeResourceForIntegration("compositor"))
              : nullptr;
 }
 
@@ -45,8 +51,8 @@ void Announced(void* data, wl_registry* registry, std::uint32_t name, const char
     Bind(registry, name, wl_shm_interface, globals.shm);
   else if (is(wp_viewporter_interface.name))
     Bind(registry, name, wp_viewporter_interface, globals.viewporter);
-  else if (is(wp_single_pixel_buffer_manager_v1_interface.name))
-    Bind(registry, name, wp_single_pixel_buffer_manager_v1_interface, globals.singlePixelBuffers);
+  else if (is(wl_subcompositor_interface.name))
+    Bind(registry, name, wl_subcompositor_interface, globals.subcompositor);
   else if (is(xdg_wm_dialog_v1_interface.name))
     Bind(registry, name, xdg_wm_dialog_v1_interface, globals.dialogs);
   else if (is(gtk_shell1_interface.name))
@@ -78,7 +84,7 @@ CompositorGlobals ReadGlobals(wl_display* display) {
     wl_registry_destroy(registry);
   }
   for (void* proxy :
-       std::initializer_list<void*>{globals.shm, globals.viewporter, globals.singlePixelBuffers,
+       std::initializer_list<void*>{globals.shm, globals.subcompositor, globals.viewporter,
                                     globals.dialogs, globals.gtkShell})
     if (proxy) wl_proxy_set_queue(static_cast<wl_proxy*>(proxy), nullptr);
   if (wrapper) wl_proxy_wrapper_destroy(wrapper);

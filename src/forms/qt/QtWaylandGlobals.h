@@ -4,9 +4,10 @@
 
 class QWindow;
 struct gtk_shell1;
+struct wl_compositor;
 struct wl_display;
 struct wl_shm;
-struct wp_single_pixel_buffer_manager_v1;
+struct wl_subcompositor;
 struct wp_viewporter;
 struct xdg_wm_dialog_v1;
 
@@ -14,8 +15,9 @@ namespace forms::qt {
 
 bool OnWayland();
 
-// Qt's connection; none off Wayland.
+// Qt's connection and compositor; none off Wayland.
 wl_display* WaylandDisplay();
+wl_compositor* WaylandCompositor();
 // A Wayland object of a window, by Qt's name for it ("surface", "xdg_toplevel"); none while the
 // window has no surface of its own (before it shows, once it hides).
 void* WaylandResource(const char* name, QWindow* window);
@@ -24,8 +26,8 @@ void* WaylandResource(const char* name, QWindow* window);
 // queue, so their events (a buffer let go) come from Qt's own dispatch, on the main thread.
 struct CompositorGlobals {
   wl_shm* shm = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
   wp_viewporter* viewporter = nullptr;
-  wp_single_pixel_buffer_manager_v1* singlePixelBuffers = nullptr;
   xdg_wm_dialog_v1* dialogs = nullptr;
   gtk_shell1* gtkShell = nullptr;   // GNOME's own: only mutter offers it
   bool drawsTitleBars = false;      // zxdg_decoration_manager_v1

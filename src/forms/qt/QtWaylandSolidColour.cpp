@@ -15,30 +15,32 @@
 
 #include "QtWaylandFullScreen.h"
 #include "QtWaylandGlobals.h"
-#include "single-pixel-buffer-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 
 namespace forms::qt {
 
 namespace {
-// The shared-memory buffer's side, and its margin that the viewport leaves out.
+// The shared-memory buffer's side, and its margin that the viewport leaves out: a filter that
+// overshoots the edge of what it scales (sway's pixman renderer, scaling by a thousand, left the
+// last rows of a 1080-row output black) meets only the colour there.
 constexpr int kSide = 8;
 constexpr int kMargin = 2;
 }  // namespace
 
 std::unique_ptr<SolidColourSurface> SolidColourSurface::Create() {
   const CompositorGlobals& compositor = Compositor();
-  if (!compositor.viewporter) return nullptr;
-  const bool qtScales =
+  const bool overQtsViewport =
       compositor.scalesFractionally && QLibraryInfo::version() >= QVersionNumber(6, 5);
-  if (qtScales ? !compositor.singlePixelBuffers : !compositor.shm) return nullptr;
-  return std::unique_ptr<SolidColourSurface>(new SolidColourSurface(qtScales));
+  if (!compositor.viewporter || !compositor.shm ||
+      (overQtsViewport && (!compositor.subcompositor || !WaylandCompositor())))
+    return nullptr;
+  return std::unique_ptr<SolidColourSurface>(new SolidColourSurface(overQtsViewport));
 }
 
 SolidColourSurface::~SolidColourSurface() {
   if (mWindow) mWindow->removeEventFilter(this);
+  DropSurface();
   for (wl_buffer* buffer : mBuffers) wl_buffer_destroy(buffer);
-  if (mViewport) wp_viewport_destroy(mViewport);
 }
 
 void SolidColourSurface::Attach(QWindow* window, FullScreenRequest* request) {
@@ -64,14 +66,42 @@ bool SolidColourSurface::eventFilter(QObject* /*watched*/, QEvent* event) {
       break;
     case QEvent::Hide:
       // Qt lets the window's surface go when it hides, and makes a new one when it shows again.
-      if (mViewport) wp_viewport_destroy(mViewport);
-      mViewport = nullptr;
-      mSurface = nullptr;
+      DropSurface();
       break;
     default:
       break;
   }
   return false;
+}
+
+void SolidColourSurface::TakeSurface(wl_surface* surface) {
+  DropSurface();
+  mSurface = surface;
+  mColourSurface = surface;
+  if (mOverQtsViewport) {
+    // Above the window's surface, in the window's coordinates, its state its own, and the
+    // pointer's input goes through it to the window.
+    mColourSurface = wl_compositor_create_surface(WaylandCompositor());
+    mSubsurface =
+        wl_subcompositor_get_subsurface(Compositor().subcompositor, mColourSurface, surface);
+    wl_subsurface_set_position(mSubsurface, 0, 0);
+    wl_subsurface_set_desync(mSubsurface);
+    wl_region* nothing = wl_compositor_create_region(WaylandCompositor());
+    wl_surface_set_input_region(mColourSurface, nothing);
+    wl_region_destroy(nothing);
+  }
+  mViewport = wp_viewporter_get_viewport(Compositor().viewporter, mColourSurface);
+  mShownColour = QColor();
+}
+
+void SolidColourSurface::DropSurface() {
+  if (mViewport) wp_viewport_destroy(mViewport);
+  if (mSubsurface) wl_subsurface_destroy(mSubsurface);
+  if (mColourSurface && mColourSurface != mSurface) wl_surface_destroy(mColourSurface);
+  mViewport = nullptr;
+  mSubsurface = nullptr;
+  mColourSurface = nullptr;
+  mSurface = nullptr;
 }
 
 // A buffer may be attached only once the compositor has configured the surface, which on
@@ -83,29 +113,30 @@ void SolidColourSurface::Present() {
   auto* surface = static_cast<wl_surface*>(WaylandResource("surface", mWindow));
   const QSize size = mWindow->size();
   if (!surface || size.isEmpty()) return;
-  if (surface != mSurface) {
-    if (mViewport) wp_viewport_destroy(mViewport);
-    mViewport = mQtScales ? nullptr : wp_viewporter_get_viewport(Compositor().viewporter, surface);
-    mSurface = surface;
-    mShownColour = QColor();
-  }
-  const int scale = std::max(1, qCeil(mWindow->devicePixelRatio()));
-  if (mColour != mShownColour || scale != mShownScale) {
-    wl_buffer* buffer = NewBuffer(scale);
+  if (surface != mSurface) TakeSurface(surface);
+  // On Qt's own surface the buffer's size must be a multiple of the scale Qt gives it.
+  const int scale = mOverQtsViewport ? 1 : std::max(1, qCeil(mWindow->devicePixelRatio()));
+  const bool newBuffer = mColour != mShownColour || scale != mShownScale;
+  if (newBuffer) {
+    wl_buffer* buffer = NewBuffer(kSide * scale);
     if (!buffer) return;
-    wl_surface_attach(surface, buffer, 0, 0);
-    wl_surface_damage(surface, 0, 0, size.width(), size.height());
+    wl_surface_attach(mColourSurface, buffer, 0, 0);
+    wl_surface_damage(mColourSurface, 0, 0, size.width(), size.height());
   }
-  if (mViewport) {
-    // A few pixels, of which the compositor scales the middle ones: scaling a single pixel by a
-    // thousand, sway's pixman renderer overshoots its edge and left the last rows of a
-    // 1080-row output black; a margin of solid pixels all round holds any filter's overshoot.
-    wp_viewport_set_source(mViewport, wl_fixed_from_int(kMargin), wl_fixed_from_int(kMargin),
-                           wl_fixed_from_int(kSide - 2 * kMargin),
-                           wl_fixed_from_int(kSide - 2 * kMargin));
-    wp_viewport_set_destination(mViewport, size.width(), size.height());
+  wp_viewport_set_source(mViewport, wl_fixed_from_int(kMargin), wl_fixed_from_int(kMargin),
+                         wl_fixed_from_int(kSide - 2 * kMargin),
+                         wl_fixed_from_int(kSide - 2 * kMargin));
+  wp_viewport_set_destination(mViewport, size.width(), size.height());
+  wl_surface_commit(mColourSurface);
+  if (mSubsurface) {
+    // The window's own surface shows the colour too, under ours, so that it is mapped, and it
+    // takes the size Qt's viewport gives it.
+    if (newBuffer) {
+      if (wl_buffer* under = NewBuffer(kSide)) wl_surface_attach(surface, under, 0, 0);
+      wl_surface_damage(surface, 0, 0, size.width(), size.height());
+    }
+    wl_surface_commit(surface);
   }
-  wl_surface_commit(surface);
   if (wl_display* display = WaylandDisplay()) wl_display_flush(display);
   const bool first = mShownSize.isEmpty();
   mShownColour = mColour;
@@ -114,25 +145,7 @@ void SolidColourSurface::Present() {
   if (first && mRequest) mRequest->FirstFrameShown();
 }
 
-wl_buffer* SolidColourSurface::NewBuffer(int scale) {
-  wl_buffer* buffer = nullptr;
-  if (mQtScales) {
-    const auto channel = [](int value) { return static_cast<std::uint32_t>(value) * 0x01010101u; };
-    buffer = wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(
-        Compositor().singlePixelBuffers, channel(mColour.red()), channel(mColour.green()),
-        channel(mColour.blue()), 0xffffffffu);
-  } else {
-    // At an integer scale the buffer's size must be a multiple of it.
-    buffer = NewSharedMemoryBuffer(kSide * scale);
-  }
-  if (!buffer) return nullptr;
-  static const wl_buffer_listener listener = {Released};
-  wl_buffer_add_listener(buffer, &listener, this);
-  mBuffers.push_back(buffer);
-  return buffer;
-}
-
-wl_buffer* SolidColourSurface::NewSharedMemoryBuffer(int side) {
+wl_buffer* SolidColourSurface::NewBuffer(int side) {
   const int stride = side * 4;
   const std::size_t bytes = static_cast<std::size_t>(stride) * side;
   const int fd = memfd_create("solid-colour", MFD_CLOEXEC);
@@ -152,6 +165,9 @@ wl_buffer* SolidColourSurface::NewSharedMemoryBuffer(int side) {
       wl_shm_pool_create_buffer(pool, 0, side, side, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
+  static const wl_buffer_listener listener = {Released};
+  wl_buffer_add_listener(buffer, &listener, this);
+  mBuffers.push_back(buffer);
   return buffer;
 }
 

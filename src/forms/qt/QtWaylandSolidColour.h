@@ -11,6 +11,7 @@
 
 class QWindow;
 struct wl_buffer;
+struct wl_subsurface;
 struct wl_surface;
 struct wp_viewport;
 
@@ -22,14 +23,18 @@ class FullScreenRequest;
 // screen. The window paints nothing itself (WA_PaintOnScreen with no paint engine), so Qt never
 // gives it a buffer of its own.
 //
-// Where Qt leaves the surface alone (Qt 6.4, or no fractional scaling offered), the colour is a
-// few pixels of shared memory and a viewport of ours scales them. Qt 6.5 and later put a viewport
-// of their own on every surface where the compositor scales fractionally, and a surface takes
-// one viewport only: there the colour is a single-pixel buffer (wp_single_pixel_buffer_v1), which
-// Qt's viewport stretches to the window as it would stretch Qt's own buffer.
+// The colour is a few pixels of shared memory, of which a viewport of ours shows the middle ones
+// at the window's size: the compositor's filter then blends the colour only with itself, and
+// every device pixel shows it exactly at any scale. Where Qt leaves the window's surface alone
+// (Qt 6.4, or no fractional scaling offered) the viewport is on that surface. Qt 6.5 and later
+// put a viewport of their own on every surface where the compositor scales fractionally, which
+// sizes the surface but shows the whole buffer, whose edges a filter blends with nothing (sway
+// 1.10's renderer then showed a single pixel as a gradient over the whole output at scale 1.25);
+// a surface takes one viewport only. There the colour is a subsurface of ours over the window,
+// which lets the pointer through to it.
 class SolidColourSurface final : public QObject {
  public:
-  // None where the compositor offers neither way: Qt then paints the window.
+  // None where the compositor offers no way: Qt then paints the window.
   static std::unique_ptr<SolidColourSurface> Create();
   ~SolidColourSurface() override;
 
@@ -42,18 +47,21 @@ class SolidColourSurface final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  explicit SolidColourSurface(bool qtScales) : mQtScales(qtScales) {}
+  explicit SolidColourSurface(bool overQtsViewport) : mOverQtsViewport(overQtsViewport) {}
   void Present();
-  wl_buffer* NewBuffer(int scale);
-  wl_buffer* NewSharedMemoryBuffer(int side);
+  void TakeSurface(wl_surface* surface);
+  void DropSurface();
+  wl_buffer* NewBuffer(int side);
   static void Released(void* data, wl_buffer* buffer);
 
-  const bool mQtScales;  // Qt's viewport on the surface, not ours
+  const bool mOverQtsViewport;  // Qt's viewport on the window's surface: the colour is ours
   QPointer<QWindow> mWindow;
   QPointer<FullScreenRequest> mRequest;
-  wl_surface* mSurface = nullptr;  // Qt's, for as long as it keeps it
-  wp_viewport* mViewport = nullptr;
-  std::vector<wl_buffer*> mBuffers;  // the compositor still holds them
+  wl_surface* mSurface = nullptr;        // Qt's, for as long as it keeps it
+  wl_surface* mColourSurface = nullptr;  // Qt's, or ours over it
+  wl_subsurface* mSubsurface = nullptr;  // ours, over Qt's viewport
+  wp_viewport* mViewport = nullptr;      // on the colour's surface
+  std::vector<wl_buffer*> mBuffers;      // the compositor still holds them
   QColor mColour = Qt::black;
   QColor mShownColour;
   int mShownScale = 0;
