@@ -32,6 +32,11 @@ wait_until() {
   done
 }
 
+# nothing_happens_for SECONDS: the one wait that is no synchronisation: it gives the program the
+# time in which something must NOT happen (a colour that steps by itself, a menu that opens, a
+# wake-up), for the checks that follow to prove that it did not.
+nothing_happens_for() { sleep "$1"; }
+
 running() { [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 
 # wait_exit PID SECONDS: sets EXIT_STATUS once the process has ended; fails if it has not.
@@ -73,7 +78,10 @@ expect_exit() {
   local what=$1 expected=$2
   wait_exit "${PRISMOVA_PID}" "${EXIT_SECONDS:-10}"
   no_sanitizer_report "${what}"
-  [ "${EXIT_STATUS}" -eq "${expected}" ] ||
+  if [ "${EXIT_STATUS}" -ne "${expected}" ]; then
+    # A death by a signal shows its backtrace, where the session keeps cores (crash-report.sh).
+    ! declare -F crash_status >/dev/null || crash_status "${EXIT_STATUS}" "${what}: the program" || true
     die "${what}: exit status ${EXIT_STATUS}, expected ${expected}"
+  fi
   log "${what}: the process ended with status ${EXIT_STATUS}"
 }

@@ -6,6 +6,8 @@
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+# shellcheck source=SCRIPTDIR/../crash-report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../crash-report.sh"
 
 : "${PRISMOVA:?}" "${XPROBE:?}" "${PRISMOVA_ARTEFACTS:?}"
 E2E_NAME=$(basename "$0" .sh)
@@ -20,8 +22,8 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # Without a session bus Qt would have libdbus launch one for the X session, and that daemon
 # outlives the test: where none is given, one where nothing answers.
 export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=${E2E_WORK}/no-session-bus}
-# A crash shows in the exit status; it leaves no core file in the build tree.
-ulimit -c 0
+# A process the session starts that dies of a signal leaves a core in a folder of its own here.
+crash_session "${E2E_WORK}/cores"
 
 XVFB_PID=
 WM_PID=
@@ -49,6 +51,7 @@ cleanup() {
       [ -s "${log_file}" ] && { echo "== ${log_file##*/}"; tail -n 20 "${log_file}"; }
     done
   fi
+  crash_reports || status=1
   for pid in "${STARTED_PIDS[@]}"; do stop "${pid}"; done
   stop "${WM_PID}"
   stop "${XVFB_PID}"
@@ -71,9 +74,11 @@ trap 'exit 130' INT
 # screen starts at SCREEN_WIDTH x SCREEN_HEIGHT, the largest set_screen_size can make it later.
 # start_x --no-window-manager leaves the screen unmanaged; start_wm can bring openbox later.
 start_x() {
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" \
-    3>"${E2E_WORK}/display" >"${E2E_WORK}/xvfb.log" 2>&1 &
+  crash_cwd Xvfb
+  (cd "${CRASH_CWD}" && exec Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" \
+    3>"${E2E_WORK}/display") >"${E2E_WORK}/xvfb.log" 2>&1 &
   XVFB_PID=$!
+  crash_watch "${XVFB_PID}" "$(command -v Xvfb)"
   wait_until 10 test -s "${E2E_WORK}/display" ||
     die "Xvfb did not start: $(cat "${E2E_WORK}/xvfb.log")"
   export DISPLAY=:$(head -n 1 "${E2E_WORK}/display")
@@ -82,8 +87,10 @@ start_x() {
 }
 
 start_wm() {
-  openbox --sm-disable >>"${E2E_WORK}/openbox.log" 2>&1 &
+  crash_cwd openbox
+  (cd "${CRASH_CWD}" && exec openbox --sm-disable) >>"${E2E_WORK}/openbox.log" 2>&1 &
   WM_PID=$!
+  crash_watch "${WM_PID}" "$(command -v openbox)"
   wait_until 10 wm_running || die "openbox did not take the screen"
 }
 
@@ -145,10 +152,12 @@ wait_area() {
 }
 
 start_prismova() {
+  crash_cwd prismova
   # A background job of a script ignores SIGINT; the program gets what a terminal would give it.
-  env --default-signal=INT,QUIT "${PRISMOVA}" \
+  (cd "${CRASH_CWD}" && exec env --default-signal=INT,QUIT "${PRISMOVA}") \
     >"${E2E_WORK}/prismova-stdout.log" 2>"${E2E_WORK}/prismova-stderr.log" &
   PRISMOVA_PID=$!
+  crash_watch "${PRISMOVA_PID}" "${PRISMOVA}"
   STARTED_PIDS+=("${PRISMOVA_PID}")
 }
 
