@@ -9,11 +9,12 @@
   ppm.py count FILE R G B [X Y W H]    how many pixels of the rectangle have that colour
   ppm.py box FILE R G B                the bounding box "X Y W H" of the pixels of another colour
   ppm.py ink-rows FILE X Y W H         the middle row of each band of dark pixels in the rectangle
-  ppm.py title-bar FILE X Y W H        the height of the band across the top of the window at that
+  ppm.py title-bar FILE X Y W H [X Y W H]...
+                                       the height of the band across the top of the window at that
                                        frame, above its face: the face (the colour of its
                                        bottom-left pixel) fills the window's left and right
-                                       columns from the band down to its bottom; exit 1 if no
-                                       such band is there
+                                       columns from the band down to its bottom (but in the
+                                       spared rectangles); exit 1 if no such band is there
 """
 import sys
 from collections import Counter
@@ -152,9 +153,17 @@ def main(argv):
             start = (py * width + px) * 3
             return pixels[start : start + 3]
 
+        # A pixel in a spared rectangle (a cursor drawn into the shot) counts as the face's.
+        numbers = [int(v) for v in argv[7:]]
+        spared = [numbers[i : i + 4] for i in range(0, len(numbers) - 3, 4)]
+
+        def face_at(px, py):
+            return pixel(px, py) == face or any(
+                sx <= px < sx + sw and sy <= py < sy + sh for sx, sy, sw, sh in spared)
+
         face = pixel(x, y + h - 1)
         row = y + h - 1
-        while row >= y and pixel(x, row) == face and pixel(x + w - 1, row) == face:
+        while row >= y and face_at(x, row) and face_at(x + w - 1, row):
             row -= 1
         if row < y:
             print(f"ppm.py: the window's edges are its face {tuple(face)} from top to bottom: no band",

@@ -374,8 +374,9 @@ own_title_bar_of() {
   local left top
   read -r left top _ <<<"$(monitor_rect "$1")"
   take_shot "$1" || return 1
+  # shellcheck disable=SC2046 # the pointer's box is four numbers or none
   OWN_TITLE_BAR=$(python3 "${WL_TOOLS}/ppm.py" title-bar "${WL_WORK}/shot.ppm" \
-    $(($2 - left)) $(($3 - top)) "$4" "$5") || return 1
+    $(($2 - left)) $(($3 - top)) "$4" "$5" $(pointer_box "$1")) || return 1
   ((OWN_TITLE_BAR >= 16 && OWN_TITLE_BAR <= 64))
 }
 
