@@ -69,6 +69,19 @@ dialog_placed() {
   esac
 }
 
+# full_screen: the desktop has the test window full screen; where it does not tell (weston's
+# scene keeps a full-screen window in the layer of ordinary ones at times), the window covers the
+# output exactly.
+full_screen() {
+  local state
+  state=$(window "${TEST_WINDOW}" fullscreen)
+  if [ -n "${state}" ]; then
+    [ "${state}" = 1 ]
+  else
+    [ "$(window "${TEST_WINDOW}" frame)" = "${mx} ${my} ${mw} ${mh}" ]
+  fi
+}
+
 # report_up: the topmost window captioned like the test window is smaller than the output: the
 # error report.
 report_up() {
@@ -141,7 +154,7 @@ started=$(now_ms)
 start_prismova --protocol-log
 
 first_frame "${OUTPUT}" "${started}"
-wait_until 30 test "$(window "${TEST_WINDOW}" fullscreen)" = 1 || die "the test window did not go full screen"
+wait_until 30 full_screen || die "the test window did not go full screen: $(window "${TEST_WINDOW}" | tr '\n' ' ')"
 log "the test window: $(window "${TEST_WINDOW}" | tr '\n' ' ')"
 shell=$(window "${TEST_WINDOW}" shell)
 [ -z "${shell}" ] || [ "${shell}" = xdg_shell ] || die "the program is not a Wayland client: its shell is ${shell}"
@@ -155,8 +168,10 @@ wait_until 10 focus_in_front || later "the program's window in front did not get
 first=$(protocol first-buffer "${TEST_WINDOW}") || die "the protocol log shows no buffer of the test window"
 log "first frame of the test window: ${first}; full screen asked for on: $(protocol fullscreen | tr '\n' ',')"
 [ "${first}" = "${mw} ${mh}" ] || later "the first frame was ${first}, not the output's ${mw} ${mh}"
-[ "$(protocol fullscreen)" = "${TEST_WINDOW} any" ] ||
-  later "the program asked for full screen otherwise than once, on the output the desktop chose: $(protocol fullscreen)"
+# (A dialog's request withdrawn at once, where the desktop would otherwise open it on another
+# output, is the program's too, and no full screen: only the test window's count here.)
+[ "$(protocol fullscreen | grep -F "${TEST_WINDOW} ")" = "${TEST_WINDOW} any" ] ||
+  later "the test window asked for full screen otherwise than once, on the output the desktop chose: $(protocol fullscreen)"
 small_buffers "the first frame"
 wait_until 10 output_shows "${OUTPUT}" 0 0 255 || later "${OUTPUT} is not wholly blue: ${LAST_DIFF}"
 other_output_kept "at start"
@@ -206,6 +221,9 @@ open_menu "${OUTPUT}" 300 200 "wayland-${WL_NAME}-menu"
 click "${MENU_X}" "${ENTRY_Y[1]}"
 steps_to_next "${OUTPUT}" "the menu's \"Next (F8)\""
 open_menu "${OUTPUT}" 500 300 ""
+click "${MENU_X}" "${ENTRY_Y[1]}"
+steps_to_next "${OUTPUT}" "the menu's \"Next (F8)\" a second time"
+open_menu "${OUTPUT}" 700 250 ""
 key Escape
 colour_is "${OUTPUT}" "Esc on the menu"
 running "${PRISMOVA_PID}" || die "Esc on the menu ended the program"

@@ -95,7 +95,8 @@ for (var j = 0; j < clients.length; j++) {
   var c = clients[j];
   out("window " + c.caption);
   out("frame=" + rect(c.frameGeometry));
-  if (c.clientGeometry !== undefined) out("client=" + rect(c.clientGeometry));
+  // The client: KWin 5 gives only the program's surface (its buffer), inside kwin's decoration.
+  out("client=" + rect(c.clientGeometry !== undefined ? c.clientGeometry : c.bufferGeometry));
   out("fullscreen=" + (c.fullScreen ? 1 : 0));
   out("active=" + (c.active ? 1 : 0));
   out("modal=" + (c.modal ? 1 : 0));

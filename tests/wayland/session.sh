@@ -467,8 +467,8 @@ menu_on() {
 
 # open_menu OUTPUT X Y SHOT: a right click at X,Y of the output opens the program's menu right
 # there, with its three lines; sets MENU_X (the middle of the menu) and ENTRY_Y (its entries'
-# rows), on the screen. Meanwhile the pointer waits on the other output, if there is one, so that
-# a cursor drawn into the shots is not taken for part of the menu.
+# rows), on the screen. While the menu is read the pointer waits on the other output, if there is
+# one, so that a cursor drawn into the shots is not taken for part of the menu.
 open_menu() {
   local left top menu_x='' menu_y='' menu_w menu_h entry_y=()
   read -r left top _ <<<"$(monitor_rect "$1")"
@@ -486,6 +486,8 @@ open_menu() {
   ((menu_x - $2 <= 2 && $2 - menu_x <= 2 && menu_y - $3 <= 2 && $3 - menu_y <= 2)) ||
     later "the menu opened at ${menu_x},${menu_y}, not at the pointer $2,$3"
   [ -z "$4" ] || screenshot "$4"
+  # Back where a person's pointer would be: on the test window's output, at the menu's corner.
+  [ -z "${DESKTOP_OTHER_OUTPUT}" ] || pointer_to $((left + $2)) $((top + $3))
   MENU_X=$((left + menu_x + menu_w / 2))
   ENTRY_Y=()
   local row
