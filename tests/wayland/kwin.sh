@@ -125,11 +125,12 @@ pointer_to() { as_session xdotool mousemove "$1" "$2"; }
 click() { as_session xdotool mousemove "$1" "$2" click "${3:-1}"; }
 
 # window TITLE [KEY]: frame, client, fullscreen, active, modal, minimizable, maximizable and
-# output (the one that holds the frame's middle) of the newest window of that title.
+# output (the one that holds the frame's middle) of the newest window of that title (kwin
+# numbers a second window of a caption: "TITLE <2>").
 window() {
   local info x w
   info=$(kwin_state | awk -v t="window $1" '
-    $0 == t { on = 1; block = ""; next }
+    $0 == t || ($0 ~ / <[0-9]+>$/ && index($0, t " <") == 1) { on = 1; block = ""; next }
     /^(window|output) / { on = 0 }
     on { block = block $0 "\n" }
     END { printf "%s", block }')
@@ -139,7 +140,9 @@ window() {
   if [ $# -eq 1 ]; then echo "${info}"; else sed -n "s/^$2=//p" <<<"${info}"; fi
 }
 no_window() { ! window "$1" >/dev/null 2>&1; }
-focused_window() { kwin_state | awk '/^window / { title = substr($0, 8) } $0 == "active=1" { print title; exit }'; }
+focused_window() {
+  kwin_state | awk '/^window / { title = substr($0, 8); sub(/ <[0-9]+>$/, "", title) } $0 == "active=1" { print title; exit }'
+}
 
 # take_shot OUTPUT: the output's pixels in WL_WORK/shot.ppm, for shot_is.
 take_shot() {
