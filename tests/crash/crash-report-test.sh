@@ -8,10 +8,19 @@ set -euo pipefail
 suite=${1:?crash-report-test.sh run-test|e2e|wayland}
 : "${CRASH_FIXTURE:?}"
 here=$(cd "$(dirname "$0")/.." && pwd)
+# What a crash report needs of the machine; under CI=true nothing skips, a missing tool fails.
+missing=
+command -v gdb >/dev/null || missing="gdb is not installed (package gdb)"
+pattern=$(cat /proc/sys/kernel/core_pattern)
+[[ ${pattern} != '|'* && ${pattern} != */* ]] ||
+  missing="the kernel sends cores to '${pattern}', not to the crashing process's folder"
+if [ -n "${missing}" ]; then
+  [ "${CI:-}" != true ] || { echo "FAIL: ${missing}" >&2; exit 1; }
+  echo "SKIP: ${missing}"
+  exit 77
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/prismova-crash-test.XXXXXX")
 trap 'rm -rf "${work}"' EXIT
-# Under the sanitizers the fixture's own SIGSEGV stays a signal, as in any other build.
-[ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="${ASAN_OPTIONS}:handle_segv=0"
 
 # The session's own script, run as a test would run it: the fixture in the program's place,
 # ended by a signal where the session expects status 0.
@@ -42,12 +51,13 @@ for row in "${rows[@]}"; do
   status=0
   "${command[@]}" >"${work}/output" 2>&1 || status=$?
   echo "--- ${suite}, ${argument}: status ${status}"
-  grep -E "crash report|===|^#[0-9]+ |FAIL" "${work}/output" | head -n 20 | sed 's/^/    /'
+  grep -E "crash report|===|^ *#[0-9]+ |FAIL" "${work}/output" | head -n 20 | sed 's/^/    /'
   if [ "${status}" -eq 0 ]; then
     echo "FAIL: ${suite}, ${argument}: the test passed though its process died of a signal" >&2
     failures=$((failures + 1))
   fi
-  if ! grep -q -E "^#[0-9]+ +(0x[0-9a-f]+ in )?(\(anonymous namespace\)::)?${function} ?\(" "${work}/output"; then
+  # gdb's frames, or where a sanitizer catches the crash itself, its own (indented, with the file).
+  if ! grep -q -E "^ *#[0-9]+ +(0x[0-9a-f]+ in )?(\(anonymous namespace\)::)?${function}( ?\(| /)" "${work}/output"; then
     echo "FAIL: ${suite}, ${argument}: no frame of ${function} in the output:" >&2
     cat "${work}/output" >&2
     failures=$((failures + 1))
