@@ -327,7 +327,11 @@ colour_is() {
 # steps_to_next OUTPUT WHAT: WHAT (a key, a click) stepped the colour to the next one.
 steps_to_next() {
   next_colour
-  wait_until 10 output_is "$1" "${COLOUR[@]}" || later "$2 did not give ${COLOUR_NAME}: ${LAST_DIFF}"
+  if wait_until 10 output_is "$1" "${COLOUR[@]}"; then
+    log "$2: the whole output is ${COLOUR_NAME}"
+  else
+    later "$2 did not give ${COLOUR_NAME}: ${LAST_DIFF}"
+  fi
 }
 # clicks_step_colours OUTPUT COUNT: that many left clicks on the output, each 150 px from the
 # last so that no two make a double click, each giving the next colour.
@@ -338,7 +342,6 @@ clicks_step_colours() {
   for ((i = 0; i < $2; i++)); do
     click "${x}" $((top + 400))
     steps_to_next "$1" "the click at x=${x}"
-    log "click at x=${x}: the whole output is ${COLOUR_NAME}"
     x=$((x + 150))
   done
 }
