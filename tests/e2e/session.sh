@@ -187,12 +187,20 @@ close_startup_dialog() {
 # window_field INFO KEY: one value from the probe's window-info output.
 window_field() { sed -n "s/^$2=//p" <<<"$1"; }
 
-# dialog_point X Y: the screen position of a point given in the About dialog's design pixels.
-dialog_point() {
-  local info cx cy cw ch
+# dialog_client: the About dialog's client area, X Y W H, as the X server has it.
+dialog_client() {
+  local info
   info=$(xp window-info "$(xp find-window About)") || die "the About dialog is not open"
-  read -r cx cy cw ch <<<"$(window_field "${info}" client)"
-  echo "$((cx + $1 * cw / 484)) $((cy + $2 * ch / 311))"
+  window_field "${info}" client
+}
+
+# dialog_point X Y: the screen position of a point of the About dialog's client, as its design
+# places it (these sessions run at 96 dpi: a design pixel is a pixel).
+dialog_point() {
+  local cx cy cw ch
+  read -r cx cy cw ch <<<"$(dialog_client)"
+  (($1 <= cw && $2 <= ch)) || die "the point $1,$2 is outside the About dialog's ${cw}x${ch} client"
+  echo "$((cx + $1)) $((cy + $2))"
 }
 
 # dialog_count R G B TOLERANCE X Y W H: pixels near a colour in an area of the dialog's design.
@@ -245,8 +253,9 @@ check_dialog_face() {
     die "no blue maker's name in the About dialog"
   test_positive dialog_count 255 0 0 0 24 16 75 13 || die "no red \"Program By...\""
   test_positive dialog_count 128 0 0 0 202 154 68 13 || die "no maroon \"How To Use.\""
-  local cut
-  cut=$(dialog_count 0 0 0 110 481 0 3 311)
+  local cut width height
+  read -r _ _ width height <<<"$(dialog_client)"
+  cut=$(dialog_count 0 0 0 110 $((width - 3)) 0 3 "${height}")
   [ "${cut}" -eq 0 ] || die "text runs off the About dialog's right edge (${cut} dark pixels)"
 }
 
