@@ -38,6 +38,8 @@ group_packages() {
       # X sessions with a window manager, input, screen reads and the probe's libraries
       echo xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick libx11-dev \
         libxtst-dev libxfixes-dev strace fonts-dejavu-core procps time
+      # the backtrace of a test process that dies of a signal, from its core
+      echo gdb
       # Wayland sessions on headless sway, and the accessibility checks over D-Bus
       echo sway swaybg grim wtype "$(wlr_protocols_package)" at-spi2-core python3-pyatspi \
         dbus-daemon python3

@@ -20,14 +20,25 @@ wakeups() {
   done
 }
 
+# quiet_for SECONDS: no thread of the program ran over that time.
+quiet_for() {
+  local ticks threads
+  ticks=$(cpu_ticks "${PRISMOVA_PID}")
+  threads=$(wakeups "${PRISMOVA_PID}")
+  nothing_happens_for "$1"
+  [ "$(cpu_ticks "${PRISMOVA_PID}")" = "${ticks}" ] && [ "$(wakeups "${PRISMOVA_PID}")" = "${threads}" ]
+}
+
 start_x
 start_prismova_blue
 close_startup_dialog
-sleep 1
+# The closing dialog's last repaints and the window manager's last events done: a first quiet
+# half second.
+wait_until 10 quiet_for 0.5 || die "the program did not go quiet within 10 s of the dialog closing"
 
 ticks_before=$(cpu_ticks "${PRISMOVA_PID}")
 wakeups_before=$(wakeups "${PRISMOVA_PID}")
-sleep 10
+nothing_happens_for 10
 ticks=$(($(cpu_ticks "${PRISMOVA_PID}") - ticks_before))
 wakeups_after=$(wakeups "${PRISMOVA_PID}")
 log "over 10 s idle: ${ticks} CPU ticks; context switches per thread before and after:"

@@ -41,7 +41,7 @@ for row in "Menu Escape 0 0 255" "shift+F10 Escape 0 0 255" "Menu n 255 0 0" "sh
 done
 # F10 alone is no menu request; the screen and the program stay as they were.
 xp key F10
-sleep 0.5
+nothing_happens_for 0.5
 no_popup || die "F10 without Shift opened the menu"
 xp screen-is 255 255 0 || die "F10 without Shift changed the colour"
 

@@ -35,7 +35,7 @@ start_prismova_blue
 xp wait-window About 5000 >/dev/null || die "the About dialog did not appear"
 wait_until 5 focus_is About || die "the About dialog does not have the focus"
 xp key Escape
-sleep 0.5
+nothing_happens_for 0.5
 xp find-window About >/dev/null || die "Esc closed the About dialog"
 running "${PRISMOVA_PID}" || die "Esc in the About dialog ended the program"
 close_dialog_with Return

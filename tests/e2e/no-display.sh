@@ -55,7 +55,7 @@ for row in "${cases[@]}"; do
     "${environment[@]}" "${program}" >"${E2E_WORK}/stdout" 2>"${E2E_WORK}/stderr" || status=$?
   said=$(cat "${E2E_WORK}/stderr")
   [ "${status}" -ne 124 ] || die "${what}: the program hung"
-  ((status >= 1 && status < 128)) || die "${what}: exit status ${status}, expected a failure exit"
+  [ "${status}" -eq 1 ] || die "${what}: exit status ${status}, expected 1"
   lines=$(wc -l <"${E2E_WORK}/stderr")
   ((lines == 1 || lines == 2)) || die "${what}: ${lines} lines on stderr: ${said}"
   head -n 1 "${E2E_WORK}/stderr" | grep -q '^prismova: cannot open the display: ' ||
@@ -76,5 +76,4 @@ PRISMOVA=${no_wayland}/prismova WAYLAND_DISPLAY=prismova-nowhere start_prismova
 xp wait-screen 0 0 255 20000 >/dev/null || die "without the Wayland plugin the screen did not turn blue"
 log "without the Wayland plugin it runs on the X server at ${DISPLAY}"
 kill -TERM "${PRISMOVA_PID}"
-wait_exit "${PRISMOVA_PID}" 5
-no_sanitizer_report "without the Wayland plugin"
+expect_exit "without the Wayland plugin, SIGTERM" 143

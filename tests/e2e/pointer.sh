@@ -30,6 +30,6 @@ wait_until 5 cursor_visible || die "the pointer is hidden while the menu is open
 log "with the menu open: $(xp cursor-blank || true)"
 xp key Escape
 wait_until 5 no_popup || die "Esc did not close the menu"
-sleep 0.5
+nothing_happens_for 0.5
 running "${PRISMOVA_PID}" || die "Esc in the menu ended the program"
 xp screen-is 255 255 0 || die "opening and closing the menu changed the colour"

@@ -2,6 +2,11 @@
 # Sourced by the end-to-end sessions, X11 and Wayland: messages, and waits for commands and
 # processes that always end with a deadline, never wait for ever.
 
+# The tools the sessions use are Debian's, the ones scripts/install-deps.sh installs: another
+# python3 first on the PATH (pyenv's) lacks their Python modules, and its shim takes seconds a
+# call on a loaded machine, where the sessions call it several times a second.
+PATH=/usr/bin:/bin:${PATH}
+
 log() { echo "-- $*"; }
 die() {
   echo "FAIL: $*" >&2
@@ -31,6 +36,11 @@ wait_until() {
     sleep "${POLL_SECONDS}"
   done
 }
+
+# nothing_happens_for SECONDS: the one wait that is no synchronisation: it gives the program the
+# time in which something must NOT happen (a colour that steps by itself, a menu that opens, a
+# wake-up), for the checks that follow to prove that it did not.
+nothing_happens_for() { sleep "$1"; }
 
 running() { [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 
@@ -73,7 +83,10 @@ expect_exit() {
   local what=$1 expected=$2
   wait_exit "${PRISMOVA_PID}" "${EXIT_SECONDS:-10}"
   no_sanitizer_report "${what}"
-  [ "${EXIT_STATUS}" -eq "${expected}" ] ||
+  if [ "${EXIT_STATUS}" -ne "${expected}" ]; then
+    # A death by a signal shows its backtrace, where the session keeps cores (crash-report.sh).
+    ! declare -F crash_status >/dev/null || crash_status "${EXIT_STATUS}" "${what}: the program" || true
     die "${what}: exit status ${EXIT_STATUS}, expected ${expected}"
+  fi
   log "${what}: the process ended with status ${EXIT_STATUS}"
 }

@@ -6,6 +6,8 @@
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
+# shellcheck source=SCRIPTDIR/../crash-report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../crash-report.sh"
 
 : "${PRISMOVA:?}" "${XPROBE:?}" "${PRISMOVA_ARTEFACTS:?}"
 E2E_NAME=$(basename "$0" .sh)
@@ -20,8 +22,8 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # Without a session bus Qt would have libdbus launch one for the X session, and that daemon
 # outlives the test: where none is given, one where nothing answers.
 export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=${E2E_WORK}/no-session-bus}
-# A crash shows in the exit status; it leaves no core file in the build tree.
-ulimit -c 0
+# A process the session starts that dies of a signal leaves a core in a folder of its own here.
+crash_session "${E2E_WORK}/cores"
 
 XVFB_PID=
 WM_PID=
@@ -49,6 +51,7 @@ cleanup() {
       [ -s "${log_file}" ] && { echo "== ${log_file##*/}"; tail -n 20 "${log_file}"; }
     done
   fi
+  crash_reports || status=1
   for pid in "${STARTED_PIDS[@]}"; do stop "${pid}"; done
   stop "${WM_PID}"
   stop "${XVFB_PID}"
@@ -71,9 +74,11 @@ trap 'exit 130' INT
 # screen starts at SCREEN_WIDTH x SCREEN_HEIGHT, the largest set_screen_size can make it later.
 # start_x --no-window-manager leaves the screen unmanaged; start_wm can bring openbox later.
 start_x() {
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" \
-    3>"${E2E_WORK}/display" >"${E2E_WORK}/xvfb.log" 2>&1 &
+  crash_cwd Xvfb
+  (cd "${CRASH_CWD}" && exec Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" \
+    3>"${E2E_WORK}/display") >"${E2E_WORK}/xvfb.log" 2>&1 &
   XVFB_PID=$!
+  crash_watch "${XVFB_PID}" "$(command -v Xvfb)"
   wait_until 10 test -s "${E2E_WORK}/display" ||
     die "Xvfb did not start: $(cat "${E2E_WORK}/xvfb.log")"
   export DISPLAY=:$(head -n 1 "${E2E_WORK}/display")
@@ -82,8 +87,10 @@ start_x() {
 }
 
 start_wm() {
-  openbox --sm-disable >>"${E2E_WORK}/openbox.log" 2>&1 &
+  crash_cwd openbox
+  (cd "${CRASH_CWD}" && exec openbox --sm-disable) >>"${E2E_WORK}/openbox.log" 2>&1 &
   WM_PID=$!
+  crash_watch "${WM_PID}" "$(command -v openbox)"
   wait_until 10 wm_running || die "openbox did not take the screen"
 }
 
@@ -145,10 +152,12 @@ wait_area() {
 }
 
 start_prismova() {
+  crash_cwd prismova
   # A background job of a script ignores SIGINT; the program gets what a terminal would give it.
-  env --default-signal=INT,QUIT "${PRISMOVA}" \
+  (cd "${CRASH_CWD}" && exec env --default-signal=INT,QUIT "${PRISMOVA}") \
     >"${E2E_WORK}/prismova-stdout.log" 2>"${E2E_WORK}/prismova-stderr.log" &
   PRISMOVA_PID=$!
+  crash_watch "${PRISMOVA_PID}" "${PRISMOVA}"
   STARTED_PIDS+=("${PRISMOVA_PID}")
 }
 
@@ -178,12 +187,20 @@ close_startup_dialog() {
 # window_field INFO KEY: one value from the probe's window-info output.
 window_field() { sed -n "s/^$2=//p" <<<"$1"; }
 
-# dialog_point X Y: the screen position of a point given in the About dialog's design pixels.
-dialog_point() {
-  local info cx cy cw ch
+# dialog_client: the About dialog's client area, X Y W H, as the X server has it.
+dialog_client() {
+  local info
   info=$(xp window-info "$(xp find-window About)") || die "the About dialog is not open"
-  read -r cx cy cw ch <<<"$(window_field "${info}" client)"
-  echo "$((cx + $1 * cw / 484)) $((cy + $2 * ch / 311))"
+  window_field "${info}" client
+}
+
+# dialog_point X Y: the screen position of a point of the About dialog's client, as its design
+# places it (these sessions run at 96 dpi: a design pixel is a pixel).
+dialog_point() {
+  local cx cy cw ch
+  read -r cx cy cw ch <<<"$(dialog_client)"
+  (($1 <= cw && $2 <= ch)) || die "the point $1,$2 is outside the About dialog's ${cw}x${ch} client"
+  echo "$((cx + $1)) $((cy + $2))"
 }
 
 # dialog_count R G B TOLERANCE X Y W H: pixels near a colour in an area of the dialog's design.
@@ -236,8 +253,9 @@ check_dialog_face() {
     die "no blue maker's name in the About dialog"
   test_positive dialog_count 255 0 0 0 24 16 75 13 || die "no red \"Program By...\""
   test_positive dialog_count 128 0 0 0 202 154 68 13 || die "no maroon \"How To Use.\""
-  local cut
-  cut=$(dialog_count 0 0 0 110 481 0 3 311)
+  local cut width height
+  read -r _ _ width height <<<"$(dialog_client)"
+  cut=$(dialog_count 0 0 0 110 $((width - 3)) 0 3 "${height}")
   [ "${cut}" -eq 0 ] || die "text runs off the About dialog's right edge (${cut} dark pixels)"
 }
 

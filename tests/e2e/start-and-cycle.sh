@@ -58,7 +58,7 @@ for step in "${cycle[@]}"; do
   x=$((x + 150))
 done
 
-sleep 2
+nothing_happens_for 2
 no_window About || die "the About dialog came back by itself"
 xp screen-is 255 0 0 || die "the screen changed by itself"
 log "3 s after closing, the dialog has not come back"

@@ -33,8 +33,7 @@ for round in $(seq "${ROUNDS}"); do
   xp wait-window About 15000 >/dev/null || die "round ${round}: the About dialog did not appear"
   check_dialog_placement
   kill -TERM "${PRISMOVA_PID}"
-  wait_exit "${PRISMOVA_PID}" "${EXIT_SECONDS}"
-  no_sanitizer_report "round ${round}"
+  expect_exit "round ${round}, SIGTERM" 143
   stop_wm
   log "round ${round}: the program started ${lead} s after openbox took the screen; dialog centred"
 done

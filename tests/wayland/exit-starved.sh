@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The program ends promptly however late its threads get the processor. Qt 6.8 reads the Wayland
-# connection in threads of its own; if the main thread shuts down before they have caught up, a
-# read the main loop prepared for them last is left pending and the exit hangs. Here they are made
-# to lag on purpose: the program shares one processor with a busy loop, and Qt's reading threads
-# run at SCHED_IDLE, so they get it only when nothing else wants it. It then ends by F9 several
-# times, each within the usual time.
+# The program ends promptly however late its threads get the processor. Qt reads the Wayland
+# connection in threads of its own, and stopping them at exit used to hang where one of them had
+# not yet caught up with the main loop (a read it was handed last, left pending). Here they are
+# made to lag on purpose as the program ends: Qt's reading threads run at SCHED_IDLE, and from just
+# before the key that ends the program until it has ended, the processor they share with the
+# program's main thread is kept busy, so they get it only when nothing else wants it. It ends by
+# F9 several times, each within the usual time.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
-# Before the program waited for those reads at exit, it hung in about one round of three here.
+# Before the program stopped waiting for those threads at exit, it hung in about one round of
+# three here.
 ROUNDS=8
 for tool in taskset chrt; do
   command -v "${tool}" >/dev/null || skip "${tool} is not installed (util-linux)"
@@ -17,8 +19,6 @@ done
 # The last processor this test may use: the program and the busy loop share it.
 cpu=$(taskset -cp $$ | sed 's/.*[:,-] *//')
 start_sway 1
-taskset -c "${cpu}" sh -c 'while :; do :; done' &
-STARTED_PIDS+=("$!")
 
 # Qt names both its reading threads so: one reads for the main loop, one for frame callbacks.
 starve_readers() {
@@ -38,6 +38,12 @@ for round in $(seq "${ROUNDS}"); do
   key Return
   wait_until 10 no_window About || die "round ${round}: Enter did not close the About dialog"
   starved=$(starve_readers)
+  ((starved > 0)) || die "round ${round}: the program has no thread named WaylandEventThr to starve"
+  taskset -c "${cpu}" sh -c 'while :; do :; done' &
+  busy=$!
+  STARTED_PIDS+=("${busy}")
   key F9
-  expect_exit "round ${round}, F9 with ${starved} reading thread(s) starved" 0
+  EXIT_SECONDS=10 expect_exit "round ${round}, F9 with ${starved} reading thread(s) starved" 0
+  kill "${busy}"
+  wait "${busy}" 2>/dev/null || true
 done

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# The GNOME adapter of the Wayland sessions, sourced after session.sh (with WL_DESKTOP=gnome): a
+# The GNOME adapter of the Wayland sessions, sourced by session.sh (with WL_DESKTOP=gnome): a
 # headless gnome-shell with virtual monitors on private session and system buses, as the
 # session's user. Window state comes from gnome-shell's Eval, screenshots from its Screenshot
 # service (both answer in unsafe mode, which a small extension turns on), and input from mutter's
@@ -11,6 +11,29 @@ done
 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 -c 'from gi.repository import Gio' 2>/dev/null ||
   skip "python3-gi is not installed"
 install -m 0644 "${WL_TOOLS}/gnome_state.py" "${WL_TOOLS}/gnome_input.py" "${WL_WORK}/bin/"
+
+# What the desktop journey needs to know of GNOME: two monitors, the program on the second (0 is
+# the first), where the pointer is; the first keeps its background below the top bar and the
+# notifications. mutter shows the test window for one frame as an ordinary window before full
+# screen, draws no title bars, attaches a modal dialog to its parent, gives it the keyboard and
+# hands the keyboard back at once.
+DESKTOP_OUTPUT=1
+DESKTOP_OTHER_OUTPUT=0
+DESKTOP_OTHER_SPARED="0 0 ${OUTPUT_WIDTH} 200"
+DESKTOP_BACKGROUND=("${BACKGROUND_1[@]}")
+DESKTOP_DRAWS_TITLE_BARS=0
+DESKTOP_FIRST_FRAME_ORDINARY=1
+DESKTOP_KEYBOARD_BACK_LATE=0
+DESKTOP_FULL_SCREEN_BEFORE_FIRST_FRAME=0
+DESKTOP_DIALOG_TAKES_KEYBOARD=1
+DESKTOP_DIALOG_PLACEMENT=attached
+DESKTOP_VERSION=$(gnome-shell --version)
+start_desktop() {
+  local x y w h
+  start_gnome 2
+  read -r x y w h <<<"$(monitor_rect "${DESKTOP_OUTPUT}")"
+  pointer_to $((x + w / 2)) $((y + h / 2))
+}
 
 # The shell's own D-Bus services that a test session has no use for answer nothing: their
 # absence is logged, and harmless.
@@ -121,8 +144,8 @@ answered() { [ "$(grep -c -E '^(ok|error)' "${WL_WORK}/input.log")" -ge "$1" ]; 
 # Evdev codes of the keys the journeys press.
 key_code() {
   case $1 in
-    Return) echo 28 ;; Escape) echo 1 ;; space) echo 57 ;; F1) echo 59 ;; F8) echo 66 ;;
-    F9) echo 67 ;; Menu) echo 127 ;; *) die "no key code for $1" ;;
+    Return) echo 28 ;; Escape) echo 1 ;; space) echo 57 ;; F1) echo 59 ;; F2) echo 60 ;;
+    F8) echo 66 ;; F9) echo 67 ;; KP_Enter) echo 96 ;; Menu) echo 127 ;; *) die "no key code for $1" ;;
   esac
 }
 # keys NAME...: the keys pressed and released one after the other, with nothing between.
@@ -146,10 +169,11 @@ click() {
   case ${3:-1} in 1) input "button 272" ;; 3) input "button 273" ;; esac
 }
 
-# window TITLE [KEY]: monitor, frame, fullscreen, focus, type (4: a modal dialog) from the shell.
+# window TITLE [KEY]: the topmost window of that title: monitor (also as output), frame,
+# fullscreen, focus, type (4: a modal dialog), shell, from the shell.
 window() { gs window "$@"; }
 no_window() { ! gs window "$1" >/dev/null 2>&1; }
-focus_is() { [ "$(gs focused)" = "$1" ]; }
+focused_window() { gs focused; }
 monitor_rect() { gs monitors | awk -v m="$1" '$1 == m { print $2, $3, $4, $5 }'; }
 
 # take_shot MONITOR: the monitor's pixels in WL_WORK/shot.ppm, for shot_is.
@@ -166,7 +190,4 @@ screenshot() {
   gs shot 0 0 $(("$(gs monitors | wc -l)" * OUTPUT_WIDTH)) "${OUTPUT_HEIGHT}" "${png}" &&
     cp "${png}" "${PRISMOVA_ARTEFACTS}/$1.png" && log "screenshot ${PRISMOVA_ARTEFACTS}/$1.png"
 }
-
-# output_is MONITOR R G B [X Y W H]: the monitor has that colour but in the rectangle.
-output_is() { take_shot "$1" && shot_is "${@:2}"; }
 

@@ -2,8 +2,8 @@
 """What a GNOME session shows, asked of gnome-shell over D-Bus (its Eval answers in unsafe mode,
 which the test session's extension turns on).
 
-    gnome_state.py window TITLE [KEY]   the window's monitor (also as output), frame, fullscreen,
-                                        focus, type
+    gnome_state.py window TITLE [KEY]   the topmost window of that title: its monitor (also as
+                                        output), frame, fullscreen, focus, type, shell
     gnome_state.py focused              the title of the window with the keyboard focus
     gnome_state.py monitors             one line per monitor: index x y width height
     gnome_state.py pointer              x y
@@ -19,7 +19,8 @@ from gi.repository import Gio, GLib
 WINDOWS = """JSON.stringify(global.get_window_actors().map(a => {
   const w = a.meta_window; const r = w.get_frame_rect();
   return {title: w.get_title(), monitor: w.get_monitor(), frame: [r.x, r.y, r.width, r.height],
-          fullscreen: w.is_fullscreen(), focus: w.has_focus(), type: w.get_window_type()};
+          fullscreen: w.is_fullscreen(), focus: w.has_focus(), type: w.get_window_type(),
+          wayland: w.get_client_type() === 0};
 }))"""
 MONITORS = """JSON.stringify([...Array(global.display.get_n_monitors()).keys()].map(i => {
   const r = global.display.get_monitor_geometry(i); return [i, r.x, r.y, r.width, r.height]; }))"""
@@ -46,12 +47,13 @@ def main():
         if command == "focused":
             print(next((w["title"] for w in windows if w["focus"]), ""))
             return
-        window = next((w for w in windows if w["title"] == args[0]), None)
+        # The actors come in stacking order, the topmost last.
+        window = next((w for w in reversed(windows) if w["title"] == args[0]), None)
         if window is None:
             sys.exit(1)
         values = {"monitor": window["monitor"], "output": window["monitor"], "frame": " ".join(map(str, window["frame"])),
                   "fullscreen": int(window["fullscreen"]), "focus": int(window["focus"]),
-                  "type": window["type"]}
+                  "type": window["type"], "shell": "xdg_shell" if window["wayland"] else "xwayland"}
         if len(args) > 1:
             print(values[args[1]])
         else:

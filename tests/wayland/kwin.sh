@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# The KDE adapter of the Wayland sessions, sourced after session.sh (with WL_DESKTOP=kwin):
+# The KDE adapter of the Wayland sessions, sourced by session.sh (with WL_DESKTOP=kwin):
 # kwin_wayland nested in a private Xvfb, its outputs as X windows side by side, on a private
 # session bus, as the session's user. Input is real X input (xdotool) that kwin takes as its
 # seat's, screenshots are the Xvfb's pixels (kwin leaves the cursor to X, so none is drawn), and
@@ -13,6 +13,27 @@ done
 # runs, without it.
 install -m 0755 "$(command -v kwin_wayland)" "${WL_WORK}/bin/kwin_wayland"
 
+# What the desktop journey needs to know of KDE: two outputs, the program on the second, where
+# the pointer is; kwin alone draws no wallpaper. It draws title bars, centres a dialog on its
+# parent, and hands the keyboard back at once. It makes a window full screen before its first frame,
+# and gives a dialog the keyboard.
+DESKTOP_OUTPUT=2
+DESKTOP_OTHER_OUTPUT=1
+DESKTOP_BACKGROUND=(0 0 0)
+DESKTOP_DRAWS_TITLE_BARS=1
+DESKTOP_FIRST_FRAME_ORDINARY=0
+DESKTOP_KEYBOARD_BACK_LATE=0
+DESKTOP_FULL_SCREEN_BEFORE_FIRST_FRAME=1
+DESKTOP_DIALOG_TAKES_KEYBOARD=1
+DESKTOP_DIALOG_PLACEMENT=centred
+DESKTOP_VERSION=
+start_desktop() {
+  start_kwin 2
+  local x y w h
+  read -r x y w h <<<"$(monitor_rect "${DESKTOP_OUTPUT}")"
+  [ "${x} ${y} ${w} ${h}" = "${OUTPUT_WIDTH} 0 ${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}" ] ||
+    die "kwin's second output is at ${x} ${y} ${w} ${h}"
+}
 
 # start_kwin OUTPUTS: kwin_wayland with that many 1280x800 outputs side by side; the pointer in
 # the middle of the last.
@@ -42,7 +63,8 @@ start_kwin() {
   done
   wait_until 20 kwin_state >/dev/null || die "kwin runs no script: $(tail -n 5 "${WL_WORK}/kwin.log")"
   [ "$(kwin_state | grep -c '^output ')" -eq "$1" ] || die "kwin has not $1 outputs: $(kwin_state)"
-  log "kwin_wayland ${COMPOSITOR_PID}, $(as_session "${WL_WORK}/bin/kwin_wayland" --version 2>/dev/null), $(kwin_state | grep '^output ' | tr '\n' ';')"
+  DESKTOP_VERSION=$(as_session "${WL_WORK}/bin/kwin_wayland" --version 2>/dev/null)
+  log "kwin_wayland ${COMPOSITOR_PID}, ${DESKTOP_VERSION}, $(kwin_state | grep '^output ' | tr '\n' ';')"
   pointer_to $((($1 - 1) * OUTPUT_WIDTH + OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
 }
 x_outputs() { [ "$(as_session xwininfo -root -children | grep -c -F '"KDE Wayland Compositor')" -eq "$1" ]; }
@@ -76,6 +98,8 @@ for (var j = 0; j < clients.length; j++) {
   var c = clients[j];
   out("window " + c.caption);
   out("frame=" + rect(c.frameGeometry));
+  // The client: KWin 5 gives only the program's surface (its buffer), inside kwin's decoration.
+  out("client=" + rect(c.clientGeometry !== undefined ? c.clientGeometry : c.bufferGeometry));
   out("fullscreen=" + (c.fullScreen ? 1 : 0));
   out("active=" + (c.active ? 1 : 0));
   out("modal=" + (c.modal ? 1 : 0));
@@ -103,18 +127,25 @@ keys() { as_session xdotool key "$@"; }
 pointer_to() { as_session xdotool mousemove "$1" "$2"; }
 click() { as_session xdotool mousemove "$1" "$2" click "${3:-1}"; }
 
-# window TITLE [KEY]: frame, fullscreen, active, modal, minimizable, maximizable and output (the
-# one that holds the frame's middle) of the window of that title.
+# window TITLE [KEY]: frame, client, fullscreen, active, modal, minimizable, maximizable and
+# output (the one that holds the frame's middle) of the newest window of that title (kwin
+# numbers a second window of a caption: "TITLE <2>").
 window() {
   local info x w
-  info=$(kwin_state | awk -v t="window $1" '$0 == t { on = 1; next } /^(window|output) / { on = 0 } on')
+  info=$(kwin_state | awk -v t="window $1" '
+    $0 == t || ($0 ~ / <[0-9]+>$/ && index($0, t " <") == 1) { on = 1; block = ""; next }
+    /^(window|output) / { on = 0 }
+    on { block = block $0 "\n" }
+    END { printf "%s", block }')
   [ -n "${info}" ] || return 1
   read -r x _ w _ <<<"$(sed -n 's/^frame=//p' <<<"${info}")"
   info+=$'\n'"output=$(((x + w / 2) / OUTPUT_WIDTH + 1))"
   if [ $# -eq 1 ]; then echo "${info}"; else sed -n "s/^$2=//p" <<<"${info}"; fi
 }
 no_window() { ! window "$1" >/dev/null 2>&1; }
-focus_is() { [ "$(window "$1" active)" = 1 ]; }
+focused_window() {
+  kwin_state | awk '/^window / { title = substr($0, 8); sub(/ <[0-9]+>$/, "", title) } $0 == "active=1" { print title; exit }'
+}
 
 # take_shot OUTPUT: the output's pixels in WL_WORK/shot.ppm, for shot_is.
 take_shot() {
@@ -126,5 +157,4 @@ screenshot() {
     cp "${WL_WORK}/runtime/screen.png" "${PRISMOVA_ARTEFACTS}/$1.png" &&
     log "screenshot ${PRISMOVA_ARTEFACTS}/$1.png"
 }
-output_is() { take_shot "$1" && shot_is "${@:2}"; }
 

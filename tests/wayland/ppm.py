@@ -9,6 +9,12 @@
   ppm.py count FILE R G B [X Y W H]    how many pixels of the rectangle have that colour
   ppm.py box FILE R G B                the bounding box "X Y W H" of the pixels of another colour
   ppm.py ink-rows FILE X Y W H         the middle row of each band of dark pixels in the rectangle
+  ppm.py title-bar FILE X Y W H [X Y W H]...
+                                       the height of the band across the top of the window at that
+                                       frame, above its face: the face (the colour of its
+                                       bottom-left pixel) fills the window's left and right
+                                       columns from the band down to its bottom (but in the
+                                       spared rectangles); exit 1 if no such band is there
 """
 import sys
 from collections import Counter
@@ -137,6 +143,38 @@ def main(argv):
             elif band:
                 print(band[len(band) // 2])
                 band = []
+        return 0
+    if command == "title-bar":
+        x, y, w, h = (int(v) for v in argv[3:7])
+        if x < 0 or y < 0 or w < 2 or h < 2 or x + w > width or y + h > height:
+            sys.exit(f"ppm.py: the frame {x} {y} {w} {h} is not within the {width}x{height} shot")
+
+        def pixel(px, py):
+            start = (py * width + px) * 3
+            return pixels[start : start + 3]
+
+        # A pixel in a spared rectangle (a cursor drawn into the shot) counts as the face's.
+        numbers = [int(v) for v in argv[7:]]
+        spared = [numbers[i : i + 4] for i in range(0, len(numbers) - 3, 4)]
+
+        def face_at(px, py):
+            return pixel(px, py) == face or any(
+                sx <= px < sx + sw and sy <= py < sy + sh for sx, sy, sw, sh in spared)
+
+        face = pixel(x, y + h - 1)
+        row = y + h - 1
+        while row >= y and face_at(x, row) and face_at(x + w - 1, row):
+            row -= 1
+        if row < y:
+            print(f"ppm.py: the window's edges are its face {tuple(face)} from top to bottom: no band",
+                  file=sys.stderr)
+            return 1
+        # The band's first row is of its own colour, edge to edge.
+        if pixel(x, y) == face or pixel(x, y) != pixel(x + w - 1, y):
+            print(f"ppm.py: the window's top row is {tuple(pixel(x, y))} .. {tuple(pixel(x + w - 1, y))},"
+                  f" its face {tuple(face)}", file=sys.stderr)
+            return 1
+        print(row - y + 1)
         return 0
     sys.exit(f"ppm.py: unknown command {command}")
 

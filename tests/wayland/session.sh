@@ -1,39 +1,44 @@
 # shellcheck shell=bash
-# Sourced by every Wayland end-to-end script: a private headless sway, the program under test as
-# its native Wayland client, real pointer and key input through the compositor, and pixels read
-# back from the compositor's screenshots. Everything waits with a deadline and everything started
-# here is stopped on exit. The environment comes from CTest: PRISMOVA, VIRTUAL_POINTER (or
-# VIRTUAL_POINTER_MISSING), QT_PLUGIN_DIR, PRISMOVA_ARTEFACTS.
+# Sourced by every Wayland end-to-end script: a private Wayland session run by an unprivileged
+# user, the program under test as its native Wayland client, and the helpers the journeys share.
+# The desktop is WL_DESKTOP (sway unless a script sets another before sourcing this); its adapter,
+# WL_DESKTOP.sh beside this file, says how to start it, read its state and send it input.
+# Everything waits with a deadline and everything started here is stopped on exit. The
+# environment comes from CTest: PRISMOVA, VIRTUAL_POINTER (or VIRTUAL_POINTER_MISSING),
+# QT_PLUGIN_DIR, PRISMOVA_ARTEFACTS.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/../e2e/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/processes.sh"
-# Each poll asks sway over IPC or takes a screenshot: a few times a second is enough.
+# shellcheck source=SCRIPTDIR/../crash-report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../crash-report.sh"
+# Each poll asks the compositor or takes a screenshot: a few times a second is enough.
 POLL_SECONDS=0.2
 EXIT_SECONDS=10
 
 : "${PRISMOVA:?}" "${PRISMOVA_ARTEFACTS:?}"
-WL_NAME=$(basename "$0" .sh)
+WL_DESKTOP=${WL_DESKTOP:-sway}
+WL_NAME=${WL_NAME:-$(basename "$0" .sh)}
 WL_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+[ -e "${WL_TOOLS}/${WL_DESKTOP}.sh" ] || die "no adapter for the desktop '${WL_DESKTOP}'"
 OUTPUT_WIDTH=1280
 OUTPUT_HEIGHT=800
 # Outputs' backgrounds: none of them is one of the program's six colours.
 BACKGROUND_1=(128 128 128)
 BACKGROUND_2=(64 64 64)
+TEST_WINDOW="Kelvador Prismova"
+# The program's colours in the order a click steps through them, from the first.
+COLOURS=("0 0 255 blue" "255 0 0 red" "255 255 0 yellow" "0 128 0 green" "0 0 0 black"
+  "255 255 255 white")
 
-# WL_DESKTOP names the compositor: sway, whose functions are here, unless a script sets another
-# and then sources that desktop's adapter (gnome.sh). An adapter starts its compositor (setting
-# COMPOSITOR_PID, and DESKTOP_PIDS for the daemons its session needs) and gives the journeys the
-# same functions as sway's below: key NAME, click X Y [BUTTON], pointer_to X Y, window TITLE
-# [KEY] (KEY output among others), no_window TITLE, focus_is TITLE, take_shot/output_is OUTPUT,
-# monitor_rect OUTPUT, and screenshot NAME, with outputs named as that compositor names them.
-WL_DESKTOP=${WL_DESKTOP:-sway}
-# What the suite needs besides the build; without it there is nothing to test against.
-if [ "${WL_DESKTOP}" = sway ]; then
-  [ -n "${VIRTUAL_POINTER:-}" ] || skip "the virtual pointer helper was not built: ${VIRTUAL_POINTER_MISSING:-}"
-  for tool in sway swaymsg swaybg grim wtype; do
-    command -v "${tool}" >/dev/null || skip "${tool} is not installed (packages: sway swaybg grim wtype)"
-  done
-fi
+# An adapter (WL_DESKTOP.sh) starts its compositor with start_desktop (setting COMPOSITOR_PID,
+# and DESKTOP_PIDS for the daemons its session needs) and gives: key NAME, keys NAME...,
+# click X Y [BUTTON], pointer_to X Y, window TITLE [KEY] (output, frame, fullscreen among
+# others; client where the compositor draws the frame), no_window TITLE, focused_window,
+# monitor_rect OUTPUT, take_shot OUTPUT and screenshot NAME, with outputs named as that compositor
+# names them. It states how the desktop differs, as DESKTOP_* properties: the journey's output
+# and the other one, the background behind the program, whether it draws title bars, whether the
+# test window shows a frame as an ordinary window first, whether the keyboard comes back late
+# after a dialog closes, and where it places a dialog.
 for tool in python3 setpriv; do
   command -v "${tool}" >/dev/null || skip "${tool} is not installed"
 done
@@ -54,7 +59,6 @@ fi
 # The script's own output, for the end of a session that a signal cut short inside a command
 # whose output goes elsewhere.
 exec 3>&1 4>&2
-SWAY_PID=
 # The compositor, and the daemons its session needs (stopped after it, with their children).
 COMPOSITOR_PID=
 DESKTOP_PIDS=()
@@ -64,13 +68,18 @@ PRISMOVA_PID=
 STARTED_PIDS=()
 LATER_FAILURES=()
 
-# spawn LOG COMMAND...: starts the command in the background as the session's user; SPAWNED is
-# its process id (setpriv and env exec it, so the id is the command's own).
+# spawn LOG COMMAND...: starts the command in the background as the session's user, in a folder
+# of its own where a core can land; SPAWNED is its process id (setpriv and env exec it, so the id
+# is the command's own).
 spawn() {
-  local log_file=$1
+  local log_file=$1 program
   shift
-  "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" "$@" >"${log_file}" 2>&1 &
+  # The command comes after the variables it is given.
+  for program in "$@"; do [[ ${program} == *=* ]] || break; done
+  crash_cwd "${program}"
+  (cd "${CRASH_CWD}" && exec "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" "$@") >"${log_file}" 2>&1 &
   SPAWNED=$!
+  crash_watch "${SPAWNED}" "$(command -v "${program}" || echo "${program}")"
   STARTED_PIDS+=("${SPAWNED}")
 }
 
@@ -87,9 +96,6 @@ start_xvfb() {
   SESSION_ENV+=(DISPLAY=":$(grep -m 1 -x '[0-9]*' "${WL_WORK}/xvfb.log")")
 }
 
-sm() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" swaymsg "$@"; }
-state() { sm -r -t "$1" | python3 "${WL_TOOLS}/sway_state.py" "${@:2}"; }
-
 children_of() { ps -o pid= --ppid "$1" || true; }
 session_leftovers() {
   local pid
@@ -98,12 +104,6 @@ session_leftovers() {
       grep -q -x -F "XDG_RUNTIME_DIR=${WL_WORK}/runtime" && echo "${pid}"
   done
   return 0
-}
-
-# Every output side by side, as a person would see them, for the artefacts folder.
-screenshot() {
-  timeout 20 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" grim - >"${PRISMOVA_ARTEFACTS}/$1.png"
-  log "screenshot ${PRISMOVA_ARTEFACTS}/$1.png"
 }
 
 # later MESSAGE: a failed check after which the journey can still go on; the test fails at the end.
@@ -129,6 +129,8 @@ cleanup() {
       grep -v -E '^\[ *[0-9.]+\] ' "${log_file}" | tail -n 20
     done
   fi
+  # A process of the session that a signal ended (the compositor, a helper) left a core.
+  crash_reports || status=1
   local helpers=()
   [ -n "${COMPOSITOR_PID}" ] && mapfile -t helpers < <(children_of "${COMPOSITOR_PID}")
   # The compositor's own helpers (swaybg) first, while it is there to reap them.
@@ -173,11 +175,10 @@ mkdir -m 0755 "${WL_WORK}/bin"
 PRISMOVA_STDERR=${WL_WORK}/prismova-stderr.log
 chown "${SESSION_UID}:${SESSION_GID}" "${WL_WORK}/runtime" "${WL_WORK}/home"
 install -m 0755 "${PRISMOVA}" "${WL_WORK}/bin/prismova"
-[ "${WL_DESKTOP}" != sway ] || install -m 0755 "${VIRTUAL_POINTER}" "${WL_WORK}/bin/virtual-pointer"
 mkdir -p "${PRISMOVA_ARTEFACTS}"
 rm -f "${PRISMOVA_ARTEFACTS}/wayland-${WL_NAME}"[.-]*
-# A crash shows in the exit status; it leaves no core file behind.
-ulimit -c 0
+# A process of the session that dies of a signal leaves a core in a folder of its own here.
+crash_session "${WL_WORK}/cores" "${SESSION_UID}"
 
 # The session's environment: nothing from ours but the sanitizers' settings.
 SESSION_ENV=(PATH=/usr/local/bin:/usr/bin:/bin HOME="${WL_WORK}/home" LANG=C.UTF-8
@@ -194,48 +195,7 @@ for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
   SESSION_ENV+=("${variable}=${value}")
 done
 
-# start_sway OUTPUTS: a headless sway with one output (or two, side by side), a virtual
-# pointer and a keyboard plugged in, and the cursor hidden 0.1 s after each move or click: sway
-# draws it into every screenshot.
-start_sway() {
-  local outputs=$1
-  cat >"${WL_WORK}/sway.config" <<EOF
-xwayland disable
-focus_follows_mouse no
-seat seat0 hide_cursor 100
-output HEADLESS-1 mode ${OUTPUT_WIDTH}x${OUTPUT_HEIGHT} position 0 0 bg $(hex "${BACKGROUND_1[@]}") solid_color
-output HEADLESS-2 mode ${OUTPUT_WIDTH}x${OUTPUT_HEIGHT} position ${OUTPUT_WIDTH} 0 bg $(hex "${BACKGROUND_2[@]}") solid_color
-EOF
-  chmod 0644 "${WL_WORK}/sway.config"
-  "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman \
-    WLR_LIBINPUT_NO_DEVICES=1 sway -c "${WL_WORK}/sway.config" >"${WL_WORK}/sway.log" 2>&1 &
-  SWAY_PID=$!
-  COMPOSITOR_PID=${SWAY_PID}
-  # The runtime folder is ours alone: the one Wayland socket and the one IPC socket in it are sway's.
-  wait_until 10 compgen -G "${WL_WORK}/runtime/wayland-*[0-9]" ||
-    die "sway did not open a Wayland socket: $(tail -n 5 "${WL_WORK}/sway.log")"
-  wait_until 10 compgen -G "${WL_WORK}/runtime/sway-ipc.*.sock" || die "sway did not open its IPC socket"
-  local socket ipc
-  socket=$(compgen -G "${WL_WORK}/runtime/wayland-*[0-9]")
-  ipc=$(compgen -G "${WL_WORK}/runtime/sway-ipc.*.sock")
-  SESSION_ENV+=(WAYLAND_DISPLAY="${socket##*/}" SWAYSOCK="${ipc}")
-  wait_until 10 sm -t get_version || die "sway does not answer on ${ipc}"
-  log "sway ${SWAY_PID} on ${socket##*/}, running as uid ${SESSION_UID}"
-  if ((outputs > 1)); then
-    sm -q create_output || die "sway did not create a second output"
-    wait_until 10 state get_outputs output HEADLESS-2 || die "there is no output HEADLESS-2"
-  fi
-  wait_until 10 output_is HEADLESS-1 "${BACKGROUND_1[@]}" || die "HEADLESS-1 does not show its background"
-
-  spawn "${WL_WORK}/virtual-pointer.log" "${WL_WORK}/bin/virtual-pointer"
-  # A keyboard that stays plugged in: each wtype call plugs one in and out, and keys get lost
-  # while no other is there.
-  spawn "${WL_WORK}/wtype.log" wtype -s 2000000000
-  wait_until 10 seat_is "pointer keyboard" || die "the seat has no pointer and keyboard: $(state get_seats seat)"
-}
-
 hex() { printf '#%02x%02x%02x' "$@"; }
-seat_is() { [ "$(state get_seats seat)" = "$1" ]; }
 
 # start_prismova [--protocol-log]: the program as a Wayland client; with --protocol-log, for the
 # tests that read it (protocol), its protocol log on its stderr. PRISMOVA_LAUNCHER, a command that
@@ -245,34 +205,38 @@ start_prismova() {
   local stderr=${PRISMOVA_STDERR} debug=()
   [ "${1:-}" != --protocol-log ] || debug=(WAYLAND_DEBUG=1)
   [ ! -e "${stderr}" ] || mv "${stderr}" "${WL_WORK}/prismova-stderr-$(now_ms).log"
+  crash_cwd prismova
   # A background job of a script ignores SIGINT; the program gets what a terminal would give it.
-  "${AS_USER[@]}" env -i --default-signal=INT,QUIT "${SESSION_ENV[@]}" QT_QPA_PLATFORM=wayland \
-    "${debug[@]}" "${PRISMOVA_LAUNCHER[@]}" "${WL_WORK}/bin/prismova" >"${WL_WORK}/prismova-stdout.log" 2>"${stderr}" &
+  (cd "${CRASH_CWD}" && exec "${AS_USER[@]}" env -i --default-signal=INT,QUIT "${SESSION_ENV[@]}" \
+    QT_QPA_PLATFORM=wayland "${debug[@]}" "${PRISMOVA_LAUNCHER[@]}" "${WL_WORK}/bin/prismova") \
+    >"${WL_WORK}/prismova-stdout.log" 2>"${stderr}" &
   PRISMOVA_PID=$!
+  crash_watch "${PRISMOVA_PID}" "${WL_WORK}/bin/prismova"
   STARTED_PIDS+=("${PRISMOVA_PID}")
 }
 
-# window TITLE [KEY]: the window's state in sway's tree, or one value of it.
-window() {
-  local info
-  info=$(state get_tree window "$1") || return 1
-  if [ $# -eq 1 ]; then echo "${info}"; else sed -n "s/^$2=//p" <<<"${info}"; fi
+focus_is() { [ "$(focused_window)" = "$1" ]; }
+# The window in front has the keyboard: the About dialog once it is open, the test window before
+# (and always, on a desktop that gives a full-screen window's dialog no keyboard).
+focus_in_front() {
+  if no_window About || [ "${DESKTOP_DIALOG_TAKES_KEYBOARD}" = 0 ]; then
+    focus_is "${TEST_WINDOW}"
+  else
+    focus_is About
+  fi
 }
-no_window() { ! window "$1" >/dev/null 2>&1; }
-focus_is() { [ "$(state get_tree focused)" = "$1" ]; }
 
-# Starts the program and waits until its window covers the output in blue (round the About
-# dialog, which may be open already on a slow machine) and has the focus, or its dialog has.
+# Starts the program and waits until its window covers its output in blue (round the About
+# dialog, which may be open already on a slow machine) and one of its windows has the focus.
 start_prismova_blue() {
   start_prismova "$@"
-  wait_until 30 window "Kelvador Prismova" || die "no window titled \"Kelvador Prismova\" appeared"
+  wait_until 30 window "${TEST_WINDOW}" || die "no window titled \"${TEST_WINDOW}\" appeared"
   local output
-  output=$(window "Kelvador Prismova" output)
+  output=$(window "${TEST_WINDOW}" output)
   wait_until 30 output_shows "${output}" 0 0 255 || die "${output} did not turn wholly blue: ${LAST_DIFF}"
-  wait_until 10 focus_in_program || die "neither of the program's windows got the focus"
-  [ "$(window "Kelvador Prismova" shell)" = xdg_shell ] || die "the program is not a Wayland client"
+  wait_until 10 focus_in_program || die "neither of the program's windows got the focus: $(focused_window) has it"
 }
-focus_in_program() { focus_is "Kelvador Prismova" || focus_is About; }
+focus_in_program() { focus_is "${TEST_WINDOW}" || focus_is About; }
 
 # output_shows OUTPUT R G B: every pixel of the output has that colour but where the About
 # dialog is, if it is open there.
@@ -291,27 +255,16 @@ dialog_frame_on() {
   read -r left top _ <<<"$(monitor_rect "$1")"
   echo "$((x - left)) $((y - top)) ${w} ${h}"
 }
-# monitor_rect OUTPUT: where the output lies, X Y W H (each adapter gives its own).
-monitor_rect() { state get_outputs output "$1"; }
 
-# output_is OUTPUT R G B [X Y W H]: every pixel of the output has that colour, but those in the
-# rectangle if one is given (LAST_DIFF says what differs); shot_is checks the same shot again.
-output_is() { take_shot "$1" && shot_is "${@:2}"; }
-take_shot() { timeout 20 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" grim -t ppm -o "$1" - >"${WL_WORK}/shot.ppm"; }
+# output_is OUTPUT R G B [X Y W H]...: every pixel of the output has that colour, but those in the
+# rectangles and the pointer's (LAST_DIFF says what differs); shot_is checks the same shot again.
+# shellcheck disable=SC2046 # the pointer's box is four numbers or none
+output_is() { take_shot "$1" && shot_is "${@:2}" $(pointer_box "$1"); }
 shot_is() { LAST_DIFF=$(python3 "${WL_TOOLS}/ppm.py" is "${WL_WORK}/shot.ppm" "$@"); }
 LAST_DIFF=
-
-# Pointer input goes through the seat, as a mouse's would: sway picks the surface under it. A
-# click is one message: sway takes the pointer focus from the client whenever it hides the
-# cursor, and its commands in one message run in one go, so that cannot fall between the press
-# and the release.
-pointer_to() { sm -q seat seat0 cursor set "$1" "$2"; }
-click() {
-  local button=button${3:-1}
-  sm -q "seat seat0 cursor set $1 $2; seat seat0 cursor press ${button};" \
-    "seat seat0 cursor release ${button}"
-}
-key() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" wtype -k "$1"; }
+# pointer_box OUTPUT: where a compositor that draws its cursor into the shots has it (weston);
+# the others leave it out.
+pointer_box() { :; }
 
 # no_gl_stack WHEN: the running program has mapped no GL driver: no EGL vendor library, no Mesa
 # DRI driver, no LLVM, no GBM. It draws with the raster engine alone. (libEGL.so.1 itself is
@@ -325,39 +278,165 @@ no_gl_stack() {
   log "$1: no GL library mapped"
 }
 
-# dialog_point X Y: the screen position of a point given in the About dialog's design pixels.
+# first_frame OUTPUT STARTED: every shot of the output from the program's start until it is
+# wholly blue shows the bare background (DESKTOP_BACKGROUND), or blue round the About dialog on
+# a slow machine: no small window, no part covered, no other colour on the way. Where the desktop
+# shows the window for a frame as an ordinary window first (GNOME), background and blue may mix.
+first_frame() {
+  local output=$1 started=$2 shots=0 background dialog
+  background=$(IFS=,; echo "${DESKTOP_BACKGROUND[*]}")
+  while :; do
+    take_shot "${output}" || die "no shot of ${output}"
+    dialog=$(dialog_frame_on "${output}")
+    # shellcheck disable=SC2046,SC2086 # the frame and the pointer's box are four numbers or none
+    if shot_is 0 0 255 ${dialog} $(pointer_box "${output}"); then
+      [ -z "${dialog}" ] || log "the first shot past the background is blue round the About dialog"
+      break
+    fi
+    # shellcheck disable=SC2046 # the pointer's box is four numbers or none
+    if ! shot_is "${DESKTOP_BACKGROUND[@]}" $(pointer_box "${output}"); then
+      if [ "${DESKTOP_FIRST_FRAME_ORDINARY}" = 1 ]; then
+        python3 "${WL_TOOLS}/ppm.py" only "${WL_WORK}/shot.ppm" 0,0,255 "${background}" ||
+          die "${output} showed another colour on the way to blue: $(shot_is 0 0 255 || echo "${LAST_DIFF}")"
+      else
+        cp "${WL_WORK}/shot.ppm" "${PRISMOVA_ARTEFACTS}/wayland-${WL_NAME}-first-frame-between.ppm"
+        die "a shot of ${output} between the background (${background}) and blue: $(shot_is 0 0 255 || echo "${LAST_DIFF}")"
+      fi
+    fi
+    shots=$((shots + 1))
+    (($(now_ms) < started + 30000)) || die "${output} did not turn blue"
+  done
+  log "${output} is blue $(($(now_ms) - started)) ms after start, after ${shots} other shots"
+}
+
+# The colour the test window shows, and the steps to the next.
+COLOUR=(0 0 255)
+COLOUR_NAME=blue
+# next_colour: COLOUR and COLOUR_NAME become the colour after the one shown.
+next_colour() {
+  local i r g b name
+  for i in "${!COLOURS[@]}"; do
+    read -r r g b name <<<"${COLOURS[i]}"
+    [ "${name}" = "${COLOUR_NAME}" ] || continue
+    read -r r g b name <<<"${COLOURS[(i + 1) % ${#COLOURS[@]}]}"
+    COLOUR=("${r}" "${g}" "${b}")
+    COLOUR_NAME=${name}
+    return
+  done
+  die "no colour named ${COLOUR_NAME}"
+}
+# colour_is OUTPUT WHEN: the output shows COLOUR, edge to edge, within 10 s.
+colour_is() {
+  wait_until 10 output_is "$1" "${COLOUR[@]}" || later "$2 did not leave ${COLOUR_NAME}: ${LAST_DIFF}"
+}
+# steps_to_next OUTPUT WHAT: WHAT (a key, a click) stepped the colour to the next one.
+steps_to_next() {
+  next_colour
+  if wait_until 10 output_is "$1" "${COLOUR[@]}"; then
+    log "$2: the whole output is ${COLOUR_NAME}"
+  else
+    later "$2 did not give ${COLOUR_NAME}: ${LAST_DIFF}"
+  fi
+}
+# clicks_step_colours OUTPUT COUNT: that many left clicks on the output, each 150 px from the
+# last so that no two make a double click, each giving the next colour.
+clicks_step_colours() {
+  local left top x i
+  read -r left top _ <<<"$(monitor_rect "$1")"
+  x=$((left + 100))
+  for ((i = 0; i < $2; i++)); do
+    click "${x}" $((top + 400))
+    steps_to_next "$1" "the click at x=${x}"
+    x=$((x + 150))
+  done
+}
+
+# dialog_client: the About dialog's client area (X Y W H on the screen), as the window tells it.
+# Where the desktop draws the frame, the compositor knows the client; where the program draws its
+# own title bar, the window is the program's whole surface: the bar, measured on the screen, and
+# the client below it.
+dialog_client() {
+  if [ "${DESKTOP_DRAWS_TITLE_BARS}" = 1 ]; then
+    window About client
+    return
+  fi
+  local x y w h
+  read -r x y w h <<<"$(window About frame)"
+  [ -n "${h:-}" ] || return 1
+  own_title_bar || return 1
+  echo "${x} $((y + OWN_TITLE_BAR)) ${w} $((h - OWN_TITLE_BAR))"
+}
+
+# own_title_bar: where the program draws the About dialog's title bar, OWN_TITLE_BAR becomes its
+# height (own_title_bar_of).
+own_title_bar() {
+  # shellcheck disable=SC2046 # the frame is four numbers
+  own_title_bar_of "$(window About output)" $(window About frame)
+}
+# own_title_bar_of OUTPUT X Y W H: the window with that frame on the output has a title bar of the
+# program's own; OWN_TITLE_BAR becomes its height, read from the screen: a band of the bar's colour
+# across the window's top, and below it the window's face reaching its left and right edges down
+# to the bottom. A frame of Qt's own (a border round the window, and minimise and maximise
+# buttons) or none at all fails.
+own_title_bar_of() {
+  local left top
+  read -r left top _ <<<"$(monitor_rect "$1")"
+  take_shot "$1" || return 1
+  # shellcheck disable=SC2046 # the pointer's box is four numbers or none
+  OWN_TITLE_BAR=$(python3 "${WL_TOOLS}/ppm.py" title-bar "${WL_WORK}/shot.ppm" \
+    $(($2 - left)) $(($3 - top)) "$4" "$5" $(pointer_box "$1")) || return 1
+  ((OWN_TITLE_BAR >= 16 && OWN_TITLE_BAR <= 64))
+}
+
+# dialog_point X Y: the screen position of a point of the About dialog's client, as the design
+# places it (the journeys run at scale 1: a design pixel is a pixel).
 dialog_point() {
   local cx cy cw ch
-  read -r cx cy cw ch <<<"$(window About client)"
-  [ -n "${ch}" ] || die "the About dialog is not open"
-  echo "$((cx + $1 * cw / 484)) $((cy + $2 * ch / 311))"
+  read -r cx cy cw ch <<<"$(dialog_client)"
+  [ -n "${ch:-}" ] || die "the About dialog's client area is not known: is it open? $(window About | tr '\n' ' ')"
+  (($1 < cw && $2 < ch)) || die "the point $1,$2 is outside the About dialog's ${cw}x${ch} client"
+  echo "$((cx + $1)) $((cy + $2))"
 }
 
-# dialog_count R G B X Y W H: pixels of that colour in an area of the About dialog's design, on
+# dialog_count R G B X Y W H: pixels of that colour in an area of the About dialog's client, on
 # the output it is on (the shot is taken here).
 dialog_count() {
-  local output left top right bottom origin
+  local output left top x y
   output=$(window About output)
-  read -r origin _ <<<"$(state get_outputs output "${output}")"
-  read -r left top <<<"$(dialog_point "$4" "$5")"
-  read -r right bottom <<<"$(dialog_point $(($4 + $6)) $(($5 + $7)))"
+  read -r x y <<<"$(dialog_point "$4" "$5")"
+  read -r left top _ <<<"$(monitor_rect "${output}")"
   take_shot "${output}" || return 1
   python3 "${WL_TOOLS}/ppm.py" count "${WL_WORK}/shot.ppm" "$1" "$2" "$3" \
-    $((left - origin)) "${top}" $((right - left)) $((bottom - top))
+    $((x - left)) $((y - top)) "$6" "$7"
 }
 
-# settle OUTPUT: waits until two shots of the output 0.3 s apart are the same, so that what the
-# program shows has reached the screen.
-settle() {
-  local deadline=$(($(now_ms) + 5000))
-  take_shot "$1" || die "grim took no shot of $1"
-  mv "${WL_WORK}/shot.ppm" "${WL_WORK}/settle.ppm"
-  while sleep 0.3; do
-    take_shot "$1" || die "grim took no shot of $1"
-    cmp -s "${WL_WORK}/shot.ppm" "${WL_WORK}/settle.ppm" && return 0
-    mv "${WL_WORK}/shot.ppm" "${WL_WORK}/settle.ppm"
-    (($(now_ms) < deadline)) || die "$1 kept changing for 5 s"
+# dialog_face WHEN: the dialog's face as its design draws it: the maker's name in blue, "Program
+# By..." in red, "How To Use." in maroon, each where the design puts it.
+dialog_face() {
+  local ink r g b x y w h what inked
+  for ink in "0 0 255 84 47 189 19 the maker's name" "255 0 0 24 16 75 13 \"Program By...\"" \
+    "128 0 0 202 154 68 13 \"How To Use.\""; do
+    read -r r g b x y w h what <<<"${ink}"
+    inked=$(dialog_count "${r}" "${g}" "${b}" "${x}" "${y}" "${w}" "${h}")
+    ((inked > 0)) || later "$1: the About dialog shows no ${what} in (${r},${g},${b}) where its design puts it"
   done
+}
+
+# dialog_visible WHEN: the About dialog is open on the journey's output, the test window shows
+# COLOUR round it, and the dialog shows its own face there, not the test window's colour (it is
+# not under the test window).
+dialog_visible() {
+  local x y w h inside
+  [ "$(window About output)" = "${DESKTOP_OUTPUT}" ] ||
+    later "$1: the About dialog is on output $(window About output), not on the test window's ${DESKTOP_OUTPUT}"
+  wait_until 10 output_shows "${DESKTOP_OUTPUT}" "${COLOUR[@]}" ||
+    later "$1: ${DESKTOP_OUTPUT} is not ${COLOUR_NAME} round the About dialog: ${LAST_DIFF}"
+  read -r x y w h <<<"$(dialog_frame_on "${DESKTOP_OUTPUT}")"
+  [ -n "${h:-}" ] || return 0
+  take_shot "${DESKTOP_OUTPUT}"
+  inside=$(python3 "${WL_TOOLS}/ppm.py" count "${WL_WORK}/shot.ppm" "${COLOUR[@]}" "${x}" "${y}" "${w}" "${h}")
+  ((inside * 10 < w * h)) ||
+    later "$1: the About dialog is not visible: ${inside} of its ${w}x${h} pixels show the test window's ${COLOUR_NAME}"
 }
 
 # Closes the About dialog with a click on its Close button, where the dialog's design puts it.
@@ -368,54 +447,59 @@ close_about_by_click() {
   wait_until 10 no_window About || die "a click on Close left the About dialog open"
 }
 
-# menu_on_second_output: a shot of output 2 shows a menu with three lines of text; sets the
-# caller's menu_x, menu_y, menu_w, menu_h and entry_y.
-menu_on_second_output() {
-  take_shot 2 || return 1
+# close_by_own_title_bar WHEN: where the desktop draws no title bars (GNOME, weston) the About
+# dialog's is the program's own (own_title_bar), and the close button at its right end closes
+# the dialog.
+close_by_own_title_bar() {
+  local x y w h
+  read -r x y w h <<<"$(window About frame)"
+  [ -n "${h:-}" ] || die "$1: the About dialog is not open"
+  wait_until 5 own_title_bar ||
+    die "$1: the About dialog's window ${w}x${h} has no title bar of the program's own above a face that fills it"
+  # The close button is a square of the bar's height less 8 px, 4 px in from its right end.
+  click $((x + w - 4 - (OWN_TITLE_BAR - 8) / 2)) $((y + OWN_TITLE_BAR / 2))
+  wait_until 5 no_window About || die "$1: a click on the title bar's close button left the About dialog open"
+  log "$1: the program's own title bar, ${OWN_TITLE_BAR} px high, has a close button that closed the About dialog"
+}
+OWN_TITLE_BAR=
+
+# menu_on OUTPUT: a shot of the output shows a menu with three lines of text; sets the caller's
+# menu_x, menu_y, menu_w, menu_h and entry_y.
+menu_on() {
+  take_shot "$1" || return 1
   read -r menu_x menu_y menu_w menu_h <<<"$(python3 "${WL_TOOLS}/ppm.py" box "${WL_WORK}/shot.ppm" "${COLOUR[@]}")"
   [ -n "${menu_h}" ] || return 1
   mapfile -t entry_y < <(python3 "${WL_TOOLS}/ppm.py" ink-rows "${WL_WORK}/shot.ppm" "${menu_x}" "${menu_y}" "${menu_w}" "${menu_h}")
   [ "${#entry_y[@]}" -eq 3 ]
 }
 
-# menu_steps_on_second_output SHOT R G B NAME: on a nested compositor with two outputs (its
-# adapter gives monitor_rect), a right click at 300,200 of output 2 opens the program's menu right there, with its
-# three lines; its "Next (F8)" then steps COLOUR to NAME (R,G,B). Meanwhile the pointer waits on
-# output 1, so that a cursor drawn into the shots is not taken for part of the menu.
-menu_steps_on_second_output() {
-  local left top menu_x= menu_y= menu_w menu_h entry_y=()
-  read -r left top _ <<<"$(monitor_rect 2)"
-  click $((left + 300)) $((top + 200)) 3
-  pointer_to $((OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
-  wait_until 10 test_fails output_is 2 "${COLOUR[@]}" || die "a right click opened no menu"
+# open_menu OUTPUT X Y SHOT: a right click at X,Y of the output opens the program's menu right
+# there, with its three lines; sets MENU_X (the middle of the menu) and ENTRY_Y (its entries'
+# rows), on the screen. While the menu is read the pointer waits on the other output, if there is
+# one, so that a cursor drawn into the shots is not taken for part of the menu.
+open_menu() {
+  local left top menu_x='' menu_y='' menu_w menu_h entry_y=()
+  read -r left top _ <<<"$(monitor_rect "$1")"
+  click $((left + $2)) $((top + $3)) 3
+  if [ -n "${DESKTOP_OTHER_OUTPUT}" ]; then
+    local ox oy ow oh
+    read -r ox oy ow oh <<<"$(monitor_rect "${DESKTOP_OTHER_OUTPUT}")"
+    pointer_to $((ox + ow / 2)) $((oy + oh / 2))
+  fi
+  wait_until 10 test_fails output_is "$1" "${COLOUR[@]}" || die "a right click at $2,$3 opened no menu"
   # The menu's first frame may still be on its way: shots until it shows its three entries.
-  wait_until 10 menu_on_second_output ||
+  wait_until 10 menu_on "$1" ||
     die "the menu at ${menu_x},${menu_y} shows ${#entry_y[@]} lines of text, not 3"
-  log "menu at ${menu_x},${menu_y}, ${menu_w}x${menu_h} in output 2"
-  ((menu_x - 300 <= 2 && 300 - menu_x <= 2 && menu_y - 200 <= 2 && 200 - menu_y <= 2)) ||
-    later "the menu opened at ${menu_x},${menu_y}, not at the pointer 300,200"
-  screenshot "$1"
-  click $((left + menu_x + menu_w / 2)) $((top + entry_y[1]))
-  COLOUR=("$2" "$3" "$4")
-  wait_until 10 output_is 2 "${COLOUR[@]}" || later "the menu's \"Next (F8)\" did not give $5: ${LAST_DIFF}"
-}
-
-# close_by_own_title_bar WHEN: on a desktop that draws no title bars (GNOME, weston) the About
-# dialog's is the program's own: the window is exactly as wide as the dialog's client area (Qt's
-# own title bar adds a border round it, and minimise and maximise buttons), and the close button
-# at the title bar's right end closes the dialog. Sets OWN_TITLE_BAR to the bar's height.
-close_by_own_title_bar() {
-  local x y w h bar
-  read -r x y w h <<<"$(window About frame)"
-  [ -n "${h:-}" ] || die "$1: the About dialog is not open"
-  ((w == 484)) || later "$1: the About dialog's window is ${w} px wide, not 484: its title bar is not the program's own"
-  bar=$((h - 311))
-  ((bar >= 16 && bar <= 64)) || die "$1: the About dialog's title bar is ${bar} px high"
-  # The close button is a square of the bar's height less 8 px, 4 px in from its right end.
-  click $((x + w - 4 - (bar - 8) / 2)) $((y + bar / 2))
-  wait_until 5 no_window About || die "$1: a click on the title bar's close button left the About dialog open"
-  log "$1: the program's own title bar, ${bar} px high, has a close button that closed the About dialog"
-  OWN_TITLE_BAR=${bar}
+  log "menu at ${menu_x},${menu_y}, ${menu_w}x${menu_h} in $1"
+  ((menu_x - $2 <= 2 && $2 - menu_x <= 2 && menu_y - $3 <= 2 && $3 - menu_y <= 2)) ||
+    later "the menu opened at ${menu_x},${menu_y}, not at the pointer $2,$3"
+  [ -z "$4" ] || screenshot "$4"
+  # Back where a person's pointer would be: on the test window's output, at the menu's corner.
+  [ -z "${DESKTOP_OTHER_OUTPUT}" ] || pointer_to $((left + $2)) $((top + $3))
+  MENU_X=$((left + menu_x + menu_w / 2))
+  ENTRY_Y=()
+  local row
+  for row in "${entry_y[@]}"; do ENTRY_Y+=($((top + row))); done
 }
 
 # protocol QUERY...: what the protocol log of a program started with --protocol-log says.
@@ -426,8 +510,11 @@ protocol() { python3 "${WL_TOOLS}/wayland_log.py" "$1" "${PRISMOVA_STDERR}" "${@
 # surface of the program's own over the window's).
 small_buffers() {
   local width height
-  read -r width height <<<"$(protocol largest-buffer "Kelvador Prismova")"
+  read -r width height <<<"$(protocol largest-buffer "${TEST_WINDOW}")"
   [[ "${width}x${height}" =~ ^[0-9]+x[0-9]+$ ]] || die "$1: the protocol log shows no buffer of the test window"
   ((width * height <= 16 * 16)) || die "$1: the test window was given a buffer of ${width}x${height}"
   log "$1: the test window's largest buffer: ${width}x${height}"
 }
+
+# shellcheck source=/dev/null # the adapter of the desktop the script names
+source "${WL_TOOLS}/${WL_DESKTOP}.sh"

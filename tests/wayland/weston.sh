@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# The weston adapter of the Wayland sessions, sourced after session.sh (with WL_DESKTOP=weston):
+# The weston adapter of the Wayland sessions, sourced by session.sh (with WL_DESKTOP=weston):
 # weston (10 or 14) with its X11 backend, its outputs as windows of a private Xvfb, as the
 # session's user. Input is real X input (xdotool) that weston takes as its seat's, screenshots are
 # the Xvfb's pixels (what weston drew, its cursor included), and the stacking of windows comes
@@ -9,6 +9,23 @@ for tool in weston weston-debug Xvfb xdotool xwininfo import convert; do
     skip "${tool} is not installed (packages: weston xvfb xdotool x11-utils imagemagick)"
 done
 install -m 0644 "${WL_TOOLS}/weston_state.py" "${WL_WORK}/bin/"
+
+# What the desktop journey needs to know of weston: two outputs, the program on the second, where
+# the pointer is; weston draws no title bars and puts a dialog above the test window where it
+# likes on the output. Once a dialog closes weston 10 gives the keyboard to no window while the
+# dialog fades out (close-animation=fade, its default), about 1 s; weston 14 gives it back at once.
+DESKTOP_OUTPUT=2
+DESKTOP_OTHER_OUTPUT=1
+DESKTOP_BACKGROUND=("${BACKGROUND_1[@]}")
+DESKTOP_DRAWS_TITLE_BARS=0
+DESKTOP_FIRST_FRAME_ORDINARY=0
+DESKTOP_VERSION=$(weston --version)
+DESKTOP_KEYBOARD_BACK_LATE=1
+DESKTOP_FULL_SCREEN_BEFORE_FIRST_FRAME=1
+DESKTOP_DIALOG_TAKES_KEYBOARD=1
+[[ ! ${DESKTOP_VERSION} =~ ([0-9]+)\. ]] || ((BASH_REMATCH[1] < 14)) || DESKTOP_KEYBOARD_BACK_LATE=0
+DESKTOP_DIALOG_PLACEMENT=above
+start_desktop() { start_weston 2; }
 
 scene() { as_session weston-debug scene-graph >"${WL_WORK}/scene.txt" 2>&1; }
 ws() { scene && python3 "${WL_WORK}/bin/weston_state.py" "$@" <"${WL_WORK}/scene.txt"; }
@@ -48,8 +65,7 @@ EOF
   wait_until 10 outputs_are "$1" || die "weston's outputs are not side by side: $(ws outputs)"
   pointer_to $((($1 - 1) * OUTPUT_WIDTH + OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
   wait_until 20 output_is "$1" "${BACKGROUND_1[@]}" || die "output $1 does not show its background: ${LAST_DIFF}"
-  WESTON_VERSION=$(weston --version)
-  log "weston ${COMPOSITOR_PID}, ${WESTON_VERSION}, outputs: $(ws outputs | tr '\n' ';')"
+  log "weston ${COMPOSITOR_PID}, ${DESKTOP_VERSION}, outputs: $(ws outputs | tr '\n' ';')"
 }
 x_outputs() { [ "$(as_session xwininfo -root -children | grep -c '"Weston Compositor - screen')" -eq "$1" ]; }
 outputs_are() {
@@ -80,13 +96,14 @@ click() {
 POINTER=(0 0)
 # weston draws its cursor into the output's pixels: the checks of colour leave out the little
 # square round the pointer (an arrow of at most 32 pixels, its tip a few pixels in).
-cursor_box() {
+pointer_box() {
   local left top
   read -r left top _ <<<"$(monitor_rect "$1")"
   echo "$((POINTER[0] - left - 8)) $((POINTER[1] - top - 8)) 40 40"
 }
 
-# window TITLE [KEY]: layer, output (1, 2...), frame, order of the window in weston's scene.
+# window TITLE [KEY]: the topmost window of that title: layer, output (1, 2...), frame, order of
+# the window in weston's scene, shell.
 window() {
   local info
   info=$(ws window "$1") || return 1
@@ -95,8 +112,7 @@ window() {
 no_window() { ! window "$1" >/dev/null 2>&1; }
 above() { ws above "$1" "$2"; }
 # The keyboard's holder, as the program's protocol log tells it: weston has no query for it.
-keyboard_holder() { protocol keyboard | tail -n 1 | cut -d ' ' -f 2-; }
-focus_is() { [ "$(keyboard_holder)" = "$1" ]; }
+focused_window() { protocol keyboard | tail -n 1 | cut -d ' ' -f 2-; }
 
 # take_shot OUTPUT: the output's pixels in WL_WORK/shot.ppm, for shot_is.
 take_shot() {
@@ -110,6 +126,4 @@ screenshot() {
     cp "${WL_WORK}/runtime/screen.png" "${PRISMOVA_ARTEFACTS}/$1.png" &&
     log "screenshot ${PRISMOVA_ARTEFACTS}/$1.png"
 }
-# shellcheck disable=SC2046 # the box is four numbers
-output_is() { take_shot "$1" && shot_is "${@:2}" $(cursor_box "$1"); }
 

@@ -4,8 +4,8 @@
   weston_state.py outputs              "NAME X Y W H" of each output, in weston's order
   weston_state.py window TITLE         "key=value" lines of the top-level window of that title:
                                        layer (its position in the stack, hex), output (1 for
-                                       weston's first), frame "X Y W H", and order (0 for the
-                                       topmost view of all)
+                                       weston's first), frame "X Y W H", order (0 for the
+                                       topmost view of all), and shell (an xdg_toplevel's)
   weston_state.py above UPPER LOWER    status 0 if the first window is stacked above the second
 
 A window that is not there is status 1. The layers come topmost first, and so do the views
@@ -72,7 +72,7 @@ def main(argv):
         names = [output[0] for output in outputs]
         number = names.index(view["output"]) + 1 if view.get("output") in names else ""
         print(f"layer={view['layer']}\noutput={number}\nframe={view.get('frame', '')}"
-              f"\norder={view['order']}")
+              f"\norder={view['order']}\nshell=xdg_shell")
         return 0
     if command == "above":
         upper, lower = toplevel(views, argv[2]), toplevel(views, argv[3])

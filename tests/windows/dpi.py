@@ -12,7 +12,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 import winsession
 from winsession import (ABOUT_CLIENT, BLUE, CLOSE_BUTTON, MAROON, NAMES, RED, Failure, ScreenTest,
@@ -97,7 +96,7 @@ class Test(ScreenTest):
 
         wait_for(lambda: self.centre() != BLUE, 10, "About dialog over the test window")
         wait_for(self.about_window, 5, "About window on the X server")
-        time.sleep(0.5)  # let it finish painting before the screenshot
+        self.wait_about_painted()
         self.screenshot(f"{self.name}-about.png")
         self.check_dialog(layout)
 

@@ -13,7 +13,7 @@ import time
 import xscreen
 import winsession
 from winsession import (ABOUT_CLIENT, BLACK, BLUE, CLOSE_BUTTON, CYCLE, GREEN, MAROON, NAMES,
-                        RED, YELLOW, Failure, ScreenTest, wait_for)
+                        RED, YELLOW, Failure, ScreenTest, nothing_happens_for, wait_for)
 
 # Motif hints as Wine sets them from the window style.
 MWM_DECOR_RESIZEH, MWM_DECOR_TITLE, MWM_DECOR_MENU = 4, 8, 16
@@ -42,7 +42,7 @@ class Test(ScreenTest):
         # The countdown starts as the test window is created, before Wine has shown it: measured
         # from the blue screen the dialog comes a little under a second later.
         window = self.wait_dialog(BLUE, shown, "the About dialog appears", soonest=0.6)
-        time.sleep(0.3)  # let it finish painting before the screenshot
+        self.wait_about_painted()
         self.screenshot("windows-about.png")
         left, top, width, height = self.client_geometry(window)
         scale = width / ABOUT_CLIENT[0]
@@ -70,7 +70,7 @@ class Test(ScreenTest):
 
         # Modal: the test window behind the dialog takes no click.
         s.xdotool("mousemove", "40", "40", "click", "1")
-        time.sleep(0.5)
+        nothing_happens_for(0.5)
         self.check("a click beside the modal dialog changes nothing",
                    s.screen.pixel(40, 40) == BLUE and self.about_window() is not None,
                    f"pixel {s.screen.pixel(40, 40)}")
@@ -94,7 +94,7 @@ class Test(ScreenTest):
 
         s.xdotool("mousemove", "700", "500", "click", "--repeat", "2", "--delay", "80", "1")
         self.wait_screen(RED, "red screen after a double click")
-        time.sleep(0.6)
+        nothing_happens_for(0.6)
         self.check("a double click steps once: the screen stays red", self.screen_is(RED),
                    f"the screen shows {s.screen.grab().colors()}")
 
@@ -112,8 +112,12 @@ class Test(ScreenTest):
                    places["menu-next"][1] - places["menu-about"][1]
                    > places["menu-exit"][1] - places["menu-next"][1] + 2, str(places))
         nx, ny = places["menu-next"]
+        # The menu takes the click once the entry under the pointer shows as chosen.
+        entry = (300 + nx, 200 + ny, 120, 16)
+        unchosen = s.screen.grab(*entry).rgb
         s.xdotool("mousemove", str(300 + nx + 40), str(200 + ny + 8))
-        time.sleep(0.2)
+        wait_for(lambda: s.screen.grab(*entry).rgb != unchosen, 5,
+                 '"Next (F8)" highlighted under the pointer')
         s.xdotool("click", "1")
         self.wait_screen(YELLOW, 'choosing "Next (F8)" with the mouse steps to yellow')
 

@@ -106,6 +106,13 @@ def wait_for(predicate, timeout, what, interval=0.02):
         time.sleep(interval)
 
 
+def nothing_happens_for(seconds):
+    """The one wait that is no synchronisation: it gives the program the time in which something
+    must NOT happen (a second step, a dialog that closes), for the checks that follow to prove
+    that it did not."""
+    time.sleep(seconds)
+
+
 def read_bitmap(path):
     """A 24-bit bottom-up BMP as rows of (r, g, b)."""
     with open(path, "rb") as source:
@@ -338,6 +345,24 @@ class ScreenTest:
         except AttributeError:  # gone between the two questions
             return False
         return self.s.screen.grab(left, top, width, height).count(MAROON) > 20
+
+    def wait_about_painted(self):
+        """Waits until the About window is up, drawn, and its pixels have stopped changing: two
+        reads of its client area a tenth of a second apart are the same."""
+        wait_for(self.about_ready, 5, "About window drawn")
+        last = [None]
+
+        def steady():
+            window = self.about_window()
+            try:
+                shown = self.s.screen.grab(*self.client_geometry(window)).rgb if window else None
+            except AttributeError:  # gone between the two questions
+                shown = None
+            same = shown is not None and shown == last[0]
+            last[0] = shown
+            return same
+
+        wait_for(steady, 5, "About window painted to the end", interval=0.1)
 
     def client_geometry(self, window):
         info = self.s.run(["xwininfo", "-id", window])
