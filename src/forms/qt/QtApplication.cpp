@@ -158,6 +158,7 @@ class ErrorBox final : public QMessageBox {
   ErrorBox(const QString& caption, const QString& text, QWidget* owner)
       : QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner) {}
   void done(int result) override {
+    if (mModality) mModality->Closing();
     mModality.reset();
     QMessageBox::done(result);
   }

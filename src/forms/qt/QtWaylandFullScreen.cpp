@@ -80,7 +80,7 @@ void FullScreenRequest::SendRequest() {
 
 // The frame callback goes with the commit of the window's first frame, the next one.
 void FullScreenRequest::AskOnceShown(wl_surface* surface) {
-  mAnswered = true;
+  mAnswered.Reach();
   static const wl_callback_listener listener = {
       [](void* data, wl_callback* callback, std::uint32_t /*time*/) {
         wl_callback_destroy(callback);
@@ -95,32 +95,26 @@ void FullScreenRequest::AskOnceShown(wl_surface* surface) {
                            new QPointer<FullScreenRequest>(this));
 }
 
-void FullScreenRequest::WhenMayShowFirstFrame(std::function<void()> call) {
-  if (mAnswered)
+void FullScreenRequest::Milestone::Reach() {
+  if (mReached) return;
+  mReached = true;
+  for (const std::function<void()>& call : std::exchange(mWaiting, {})) call();
+}
+
+void FullScreenRequest::Milestone::Then(std::function<void()> call) {
+  if (mReached)
     call();
   else
-    mWhenAnswered.push_back(std::move(call));
+    mWaiting.push_back(std::move(call));
 }
 
 void FullScreenRequest::FirstFrameShown() {
-  if (mFrameShown) return;
-  mFrameShown = true;
+  if (mFrameShown.Reached()) return;
   if (!Compositor().gtkShell) AfterCompositorAnswers(this, [this] { Settled(); });
-  for (const std::function<void()>& call : std::exchange(mWhenFrameShown, {})) call();
+  mFrameShown.Reach();
 }
 
-void FullScreenRequest::WhenFirstFrameShown(std::function<void()> call) {
-  if (mFrameShown)
-    call();
-  else
-    mWhenFrameShown.push_back(std::move(call));
-}
-
-void FullScreenRequest::Answered() {
-  if (mAnswered) return;
-  mAnswered = true;
-  for (const std::function<void()>& call : std::exchange(mWhenAnswered, {})) call();
-}
+void FullScreenRequest::Answered() { mAnswered.Reach(); }
 
 void FullScreenRequest::Settled() {
   mSettled = true;

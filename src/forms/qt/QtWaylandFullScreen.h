@@ -33,17 +33,29 @@ void AfterCompositorAnswers(QObject* context, std::function<void()> answered);
 // it puts the window on the first monitor wherever the user is, while it puts a new ordinary
 // window on the monitor with the pointer and keeps it there once it goes full screen.
 class FullScreenRequest final : public QObject {
+  // Something that happens once: the calls waiting for it run then, later ones at once.
+  class Milestone {
+   public:
+    bool Reached() const { return mReached; }
+    void Reach();
+    void Then(std::function<void()> call);
+
+   private:
+    bool mReached = false;
+    std::vector<std::function<void()>> mWaiting;
+  };
+
  public:
   // Lives as long as the window; none where no request could be made (not on Wayland).
   static FullScreenRequest* Ask(QWindow* window);
 
   // Whether the window may show its first frame: it is full screen, or the compositor has
   // answered without making it so.
-  bool MayShowFirstFrame() const { return mAnswered; }
-  void WhenMayShowFirstFrame(std::function<void()> call);
+  bool MayShowFirstFrame() const { return mAnswered.Reached(); }
+  void WhenMayShowFirstFrame(std::function<void()> call) { mAnswered.Then(std::move(call)); }
   // Tells that the window's first frame is on its way to the compositor.
   void FirstFrameShown();
-  void WhenFirstFrameShown(std::function<void()> call);
+  void WhenFirstFrameShown(std::function<void()> call) { mFrameShown.Then(std::move(call)); }
 
   // Until the compositor has decided: it made the window full screen, or it has seen the
   // window's first frame and the request and still not. A dialog shown before then may be
@@ -60,11 +72,9 @@ class FullScreenRequest final : public QObject {
   bool FullScreen() const;
 
   QPointer<QWindow> mWindow;
-  bool mAnswered = false;
-  bool mFrameShown = false;
+  Milestone mAnswered;
+  Milestone mFrameShown;
   bool mSettled = false;
-  std::vector<std::function<void()>> mWhenAnswered;
-  std::vector<std::function<void()>> mWhenFrameShown;
   QEventLoop* mWaiting = nullptr;
 };
 

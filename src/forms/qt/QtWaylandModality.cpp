@@ -11,6 +11,7 @@
 #include <wayland-client.h>
 
 #include "QtWaylandClosedDialogKeys.h"
+#include "QtWaylandFrameCallbackRace.h"
 #include "QtWaylandGlobals.h"
 #include "gtk-shell-client-protocol.h"
 #include "xdg-dialog-v1-client-protocol.h"
@@ -76,9 +77,13 @@ void WaylandModality::Shown() {
 
 // The first version of gtk_surface1 has no request to say the object goes; mutter forgets it
 // with the surface, and the client's proxy goes here.
+void WaylandModality::Closing() {
+  if (QWindow* dialog = ModalWindow(); dialog && mOwner) SendClosedDialogKeysTo(dialog, mOwner);
+  AwaitLastFrameAnswered(mModal);
+}
+
 WaylandModality::~WaylandModality() {
   if (mOwner) mOwner->removeEventFilter(this);
-  if (QWindow* dialog = ModalWindow(); dialog && mOwner) SendClosedDialogKeysTo(dialog, mOwner);
   if (mDialog) xdg_dialog_v1_destroy(mDialog);
   if (mGtkSurface) gtk_surface1_destroy(mGtkSurface);
 }

@@ -15,7 +15,7 @@ namespace forms::qt {
 // full-screen window when its dialog appears over it, as it does for any client, and Qt's
 // modality would then drop every key: the owner's keys go to the modal window instead.
 //
-// Made before the modal window shows, and let go as it closes, before its window hides.
+// Made before the modal window shows, and let go once it has closed.
 class WaylandModality final : public QObject {
  public:
   WaylandModality(QWindow* owner, QWidget* modal);
@@ -26,6 +26,9 @@ class WaylandModality final : public QObject {
   // Right after the modal window is shown, before its first frame: the compositor learns that it
   // is modal and where it belongs.
   void Shown();
+  // As it closes, before its window hides (which must follow at once): keys that the compositor
+  // still sends to it go to the owner, and Qt's last frame of it is done with.
+  void Closing();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -73,7 +73,10 @@ class WaylandPresentation final : public Presentation {
     if (mModality) mModality->Shown();
   }
 
-  void EndModal() override { mModality.reset(); }
+  void EndModal() override {
+    if (mModality) mModality->Closing();
+    mModality.reset();
+  }
 
  private:
   // The compositor puts the window on an output of its choice and sizes it. The first frame is
