@@ -10,9 +10,9 @@
 # changes by itself; a right click opens the menu at the pointer, whose "Next (F8)" steps the
 # colour, and Esc closes it. The error report that F2 brings up in this build (the program with a
 # test fault) takes the keyboard or its own close button. The other output keeps its background,
-# the program never loads the GL driver stack, and Esc, F9 and the menu's "Exit (F9)" each end it
-# with status 0. A check that fails is reported and the journey goes on past it where it can, so
-# one run tells every fault.
+# the program never loads the GL driver stack, and Esc ends it with status 0 (F9 and the menu's
+# "Exit (F9)" are exit-keys.sh's, on sway). A check that fails is reported and the journey goes on
+# past it where it can, so one run tells every fault.
 set -euo pipefail
 WL_DESKTOP=${1:?desktop-journey.sh DESKTOP}
 WL_NAME=desktop-${WL_DESKTOP}
@@ -144,14 +144,6 @@ f1_brings_dialog() {
   shown_after "$1" 800 3000 2
 }
 
-# start_without_dialog: the program started again, its start-up dialog closed by Enter.
-start_without_dialog() {
-  start_prismova_blue --protocol-log
-  COLOUR=(0 0 255) COLOUR_NAME=blue
-  wait_until 10 window About || die "the About dialog did not appear"
-  close_dialog_with Return "at start"
-}
-
 start_desktop
 read -r mx my mw mh <<<"$(monitor_rect "${OUTPUT}")"
 wait_until 10 output_is "${OUTPUT}" "${DESKTOP_BACKGROUND[@]}" || die "${OUTPUT} does not show its background: ${LAST_DIFF}"
@@ -269,12 +261,3 @@ other_output_kept "at the end"
 no_gl_stack "at the end"
 key Escape
 expect_exit "Esc" 0
-
-start_without_dialog
-key F9
-expect_exit "F9" 0
-
-start_without_dialog
-open_menu "${OUTPUT}" 640 400 ""
-click "${MENU_X}" "${ENTRY_Y[2]}"
-expect_exit "the menu's \"Exit (F9)\"" 0
