@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include <wayland-client.h>
 
@@ -25,6 +26,18 @@ namespace {
 // last rows of a 1080-row output black) meets only the colour there.
 constexpr int kSide = 8;
 constexpr int kMargin = 2;
+
+// All of the new buffer, in its own pixels: damage in the surface's would go through the viewport
+// and cover the middle pixels only, and a compositor that keeps one texture for a surface's
+// buffers of one size (mutter 48) then uploaded only those, leaving the old colour in the margin,
+// which its filter blended into the middle: 44% of the output showed a gradient after a click.
+void DamageWholeBuffer(wl_surface* surface) {
+  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >=
+      WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
+    wl_surface_damage_buffer(surface, 0, 0, INT32_MAX, INT32_MAX);
+  else
+    wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
+}
 }  // namespace
 
 std::unique_ptr<SolidColourSurface> SolidColourSurface::Create() {
@@ -121,7 +134,7 @@ void SolidColourSurface::Present() {
     wl_buffer* buffer = NewBuffer(kSide * scale);
     if (!buffer) return;
     wl_surface_attach(mColourSurface, buffer, 0, 0);
-    wl_surface_damage(mColourSurface, 0, 0, size.width(), size.height());
+    DamageWholeBuffer(mColourSurface);
   }
   wp_viewport_set_source(mViewport, wl_fixed_from_int(kMargin), wl_fixed_from_int(kMargin),
                          wl_fixed_from_int(kSide - 2 * kMargin),
@@ -133,7 +146,7 @@ void SolidColourSurface::Present() {
     // takes the size Qt's viewport gives it.
     if (newBuffer) {
       if (wl_buffer* under = NewBuffer(kSide)) wl_surface_attach(surface, under, 0, 0);
-      wl_surface_damage(surface, 0, 0, size.width(), size.height());
+      DamageWholeBuffer(surface);
     }
     wl_surface_commit(surface);
   }
