@@ -71,7 +71,7 @@ crash_backtrace() {
   if ! command -v gdb >/dev/null; then
     crash_say "gdb is not installed (package gdb): no backtrace of $2"
     [ "${CI:-}" != true ] || crash_say "FAIL: under CI=true gdb may not be missing"
-    return
+    return 0
   fi
   timeout 120 gdb -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' "$1" "$2" 2>&1 |
     grep -v -E '^\[(New LWP|Thread debugging)|^warning: (Can.t|Could not|Unable)' >&2 || true

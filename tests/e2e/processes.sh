@@ -24,16 +24,28 @@ skip() {
 }
 now_ms() { date +%s%3N; }
 
+# The polling loops below run several times a second in every session, four sessions at a time:
+# they keep time and pause with bash's own means, so that a turn starts no process but the check.
+# clock_ms: REPLY is the time in ms. pause SECONDS: waits on a pipe that nothing writes to.
+clock_ms() {
+  local now=${EPOCHREALTIME/[.,]/}
+  REPLY=$((now / 1000))
+}
+exec {PAUSE_FD}<> <(:)
+pause() { read -r -t "$1" -u "${PAUSE_FD}" || true; }
+
 # wait_until SECONDS COMMAND...: retries the command until it succeeds or the time is up, every
 # POLL_SECONDS (a session whose checks cost more than an X probe polls less often).
 POLL_SECONDS=${POLL_SECONDS:-0.05}
 wait_until() {
-  local seconds=$1
+  local seconds=$1 deadline
   shift
-  local deadline=$(($(now_ms) + seconds * 1000))
+  clock_ms
+  deadline=$((REPLY + seconds * 1000))
   until "$@" >/dev/null 2>&1; do
-    (($(now_ms) < deadline)) || return 1
-    sleep "${POLL_SECONDS}"
+    clock_ms
+    ((REPLY < deadline)) || return 1
+    pause "${POLL_SECONDS}"
   done
 }
 
@@ -42,15 +54,28 @@ wait_until() {
 # wake-up), for the checks that follow to prove that it did not.
 nothing_happens_for() { sleep "$1"; }
 
-running() { [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+# running PID: the process is there and not a zombie. (The status is returned by value: a bare
+# return in a function that an EXIT trap calls returns the status the script exited with.)
+running() {
+  local key value
+  [ -e "/proc/$1" ] || return 1
+  while read -r key value _; do
+    [ "${key}" = State: ] || continue
+    [ "${value}" != Z ] && return 0
+    return 1
+  done 2>/dev/null <"/proc/$1/status"
+  return 1
+}
 
 # wait_exit PID SECONDS: sets EXIT_STATUS once the process has ended; fails if it has not.
 wait_exit() {
-  local pid=$1 seconds=$2
-  local deadline=$(($(now_ms) + seconds * 1000))
+  local pid=$1 seconds=$2 deadline
+  clock_ms
+  deadline=$((REPLY + seconds * 1000))
   while running "${pid}"; do
-    (($(now_ms) < deadline)) || die "process ${pid} still runs ${seconds} s later"
-    sleep 0.05
+    clock_ms
+    ((REPLY < deadline)) || die "process ${pid} still runs ${seconds} s later"
+    pause 0.05
   done
   EXIT_STATUS=0
   wait "${pid}" || EXIT_STATUS=$?
@@ -58,12 +83,12 @@ wait_exit() {
 
 # stop PID: asks the process to end, and ends it after two seconds if it has not.
 stop() {
-  local pid=$1
+  local pid=$1 turn
   [ -n "${pid}" ] && running "${pid}" || return 0
   kill -TERM "${pid}" 2>/dev/null || true
-  for _ in $(seq 40); do
+  for ((turn = 0; turn < 40; turn++)); do
     running "${pid}" || return 0
-    sleep 0.05
+    pause 0.05
   done
   kill -KILL "${pid}" 2>/dev/null || true
 }

@@ -398,26 +398,19 @@ dialog_point() {
   echo "$((cx + $1)) $((cy + $2))"
 }
 
-# dialog_count R G B X Y W H: pixels of that colour in an area of the About dialog's client, on
-# the output it is on (the shot is taken here).
-dialog_count() {
-  local output left top x y
-  output=$(window About output)
-  read -r x y <<<"$(dialog_point "$4" "$5")"
-  read -r left top _ <<<"$(monitor_rect "${output}")"
-  take_shot "${output}" || return 1
-  python3 "${WL_TOOLS}/ppm.py" count "${WL_WORK}/shot.ppm" "$1" "$2" "$3" \
-    $((x - left)) $((y - top)) "$6" "$7"
-}
-
-# dialog_face WHEN: the dialog's face as its design draws it: the maker's name in blue, "Program
-# By..." in red, "How To Use." in maroon, each where the design puts it.
+# dialog_face WHEN: the dialog's face as its design draws it, in one shot: the maker's name in
+# blue, "Program By..." in red, "How To Use." in maroon, each where the design puts it.
 dialog_face() {
-  local ink r g b x y w h what inked
+  local output left top cx cy ink r g b x y w h what inked
+  output=$(window About output)
+  read -r cx cy _ <<<"$(dialog_point 0 0)"
+  read -r left top _ <<<"$(monitor_rect "${output}")"
+  take_shot "${output}" || die "$1: no shot of ${output}"
   for ink in "0 0 255 84 47 189 19 the maker's name" "255 0 0 24 16 75 13 \"Program By...\"" \
     "128 0 0 202 154 68 13 \"How To Use.\""; do
     read -r r g b x y w h what <<<"${ink}"
-    inked=$(dialog_count "${r}" "${g}" "${b}" "${x}" "${y}" "${w}" "${h}")
+    inked=$(python3 "${WL_TOOLS}/ppm.py" count "${WL_WORK}/shot.ppm" "${r}" "${g}" "${b}" \
+      $((cx + x - left)) $((cy + y - top)) "${w}" "${h}")
     ((inked > 0)) || later "$1: the About dialog shows no ${what} in (${r},${g},${b}) where its design puts it"
   done
 }
@@ -433,7 +426,7 @@ dialog_visible() {
     later "$1: ${DESKTOP_OUTPUT} is not ${COLOUR_NAME} round the About dialog: ${LAST_DIFF}"
   read -r x y w h <<<"$(dialog_frame_on "${DESKTOP_OUTPUT}")"
   [ -n "${h:-}" ] || return 0
-  take_shot "${DESKTOP_OUTPUT}"
+  # The shot output_shows took last is of the dialog as it is now.
   inside=$(python3 "${WL_TOOLS}/ppm.py" count "${WL_WORK}/shot.ppm" "${COLOUR[@]}" "${x}" "${y}" "${w}" "${h}")
   ((inside * 10 < w * h)) ||
     later "$1: the About dialog is not visible: ${inside} of its ${w}x${h} pixels show the test window's ${COLOUR_NAME}"
