@@ -6,6 +6,11 @@ set -euo pipefail
 # shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
+# An output that each scale divides into whole logical pixels: sway gives a full-screen window a
+# whole number of them, so at 1024 pixels and scale 1.5 (682.67) it leaves the last device column
+# uncovered, whatever the client.
+OUTPUT_WIDTH=1280
+OUTPUT_HEIGHT=800
 start_sway 1
 start_prismova_blue --protocol-log
 wait_until 10 window About || die "the About dialog did not appear"

@@ -39,7 +39,7 @@ start_desktop() {
 # absence is logged, and harmless.
 gs() { timeout 15 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 "${WL_WORK}/bin/gnome_state.py" "$@"; }
 
-# start_gnome MONITORS: gnome-shell with that many 1280x800 virtual monitors side by side, the
+# start_gnome MONITORS: gnome-shell with that many virtual monitors of the outputs' size side by side, the
 # overview hidden and an input device plugged in.
 start_gnome() {
   local monitors=() extension=${WL_WORK}/home/.local/share/gnome-shell/extensions/prismova-test@kelvador

@@ -20,8 +20,8 @@ WL_DESKTOP=${WL_DESKTOP:-sway}
 WL_NAME=${WL_NAME:-$(basename "$0" .sh)}
 WL_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 [ -e "${WL_TOOLS}/${WL_DESKTOP}.sh" ] || die "no adapter for the desktop '${WL_DESKTOP}'"
-OUTPUT_WIDTH=1280
-OUTPUT_HEIGHT=800
+OUTPUT_WIDTH=1024
+OUTPUT_HEIGHT=640
 # Outputs' backgrounds: none of them is one of the program's six colours.
 BACKGROUND_1=(128 128 128)
 BACKGROUND_2=(64 64 64)
