@@ -6,9 +6,9 @@ set -euo pipefail
 # shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
 
-# An output that each scale divides into whole logical pixels: sway gives a full-screen window a
-# whole number of them, so at 1024 pixels and scale 1.5 (682.67) it leaves the last device column
-# uncovered, whatever the client.
+# An output that sway divides at these scales without losing a device pixel at its edge: it gives
+# a full-screen window a whole number of logical pixels, and at 1024x640 and scale 1.5 (682.67 x
+# 426.67) that leaves the last device column and row uncovered, whatever the client.
 OUTPUT_WIDTH=1280
 OUTPUT_HEIGHT=800
 start_sway 1
