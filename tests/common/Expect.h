@@ -5,6 +5,8 @@
 
 #include <iostream>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace expect {
 
@@ -18,10 +20,11 @@ inline Tally& Counts() {
   return tally;
 }
 
+// Written without a requires-expression, which clang-format 14 and 19 lay out differently.
 template <class T>
-concept Printable = requires(std::ostream& out, const T& value) {
-  out << value;
-};
+using Printed = decltype(std::declval<std::ostream&>() << std::declval<const T&>());
+template <class T>
+concept Printable = std::is_same_v<Printed<T>, std::ostream&>;
 
 template <class T>
 bool Expect(const std::string& name, const T& actual, const T& expected) {
