@@ -53,7 +53,7 @@ upstream_version() {
 }
 
 bench_here() {
-  scripts/install-deps.sh run bench
+  scripts/install-deps.sh run bench >&2
 
   local build=build/bench
   cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRISMOVA_BENCH=ON \
