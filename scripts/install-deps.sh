@@ -55,7 +55,7 @@ group_packages() {
         libx11-dev libxtst-dev libxfixes-dev procps time
       # the same on headless sway: screencopy and the virtual pointer (their protocol
       # descriptions come only with the Rust crate's sources), keys by wtype
-      echo sway wtype librust-wayland-protocols-dev
+      echo sway wtype "$(wlr_protocols_package)"
       ;;
   esac
 }

@@ -52,6 +52,7 @@ struct Options {
   int clicks = 3;
   bool raw = false;
   bool sway = false;  // the same rounds again on headless sway, Wayland clients only
+  std::string heading;
 };
 
 void Usage() {
@@ -59,10 +60,12 @@ void Usage() {
       "usage: bench_driver --prismova PATH --minimal-qt PATH --bare-xlib PATH\n"
       "                    [--minimal-gtk PATH] [--candidate PATH] [--screen WxH]...\n"
       "                    [--runs N] [--idle-seconds S] [--clicks N] [--sway] [--raw]\n"
+      "                    [--heading TEXT]\n"
       "--screen sets the size of every client's Xvfb (default 1920x1080); given more than once,\n"
       "every size is measured in turn. --candidate measures a second Prismova build the same\n"
       "way, to see what a change does; --sway measures Prismova and the minimal Qt client on\n"
-      "headless sway as well, at every size; --raw prints every run's figures to stderr.\n",
+      "headless sway as well, at every size; --raw prints every run's figures to stderr;\n"
+      "--heading names what was measured (the release, Qt, the commit) above each table.\n",
       stderr);
 }
 
@@ -112,6 +115,8 @@ Options Parse(int argc, char** argv) {
       o.raw = true;
     } else if (arg == "--sway") {
       o.sway = true;
+    } else if (arg == "--heading") {
+      o.heading = value();
     } else if (arg == "--help" || arg == "-h") {
       Usage();
       std::exit(0);
@@ -162,14 +167,14 @@ void PrintRaw(int round, const Client& client, const RunResult& r) {
     clicks += format(ms, 2);
   }
   std::fprintf(stderr,
-               "round %d %-11s first-blue %s%s cpu %s faults %s clicks%s rss %s window-gone %s "
-               "process-gone %s idle-cpu %s wake-ups %s\n",
+               "round %d %-11s first-blue %s%s cpu %s faults %s start-rss %s%s clicks%s rss %s "
+               "window-gone %s process-gone %s idle-cpu %s wake-ups %s\n",
                round, client.name.c_str(), format(r.firstBlueMs, 2).c_str(),
                r.firstBlueLate ? " (late)" : "", format(r.firstBlueCpuMs, 1).c_str(),
-               format(r.firstBlueFaults, 0).c_str(), clicks.c_str(),
-               format(r.peakRssMiB, 1).c_str(), format(r.windowGoneMs, 2).c_str(),
-               format(r.processGoneMs, 2).c_str(), format(r.idleCpuMs, 2).c_str(),
-               format(r.idleWakeUps, 0).c_str());
+               format(r.firstBlueFaults, 0).c_str(), format(r.startRssMiB, 1).c_str(),
+               r.startRssLate ? " (late)" : "", clicks.c_str(), format(r.peakRssMiB, 1).c_str(),
+               format(r.windowGoneMs, 2).c_str(), format(r.processGoneMs, 2).c_str(),
+               format(r.idleCpuMs, 2).c_str(), format(r.idleWakeUps, 0).c_str());
 }
 
 // Every round at one screen size, on X servers or on sway; the number of client runs that failed.
@@ -246,7 +251,7 @@ int Run(int argc, char** argv) {
                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/no-session-bus"});
   std::fprintf(stderr, "logs in %s\n", dir.c_str());
 
-  Conditions conditions{o.runs, o.clicks, o.idleSeconds, LoadAverage(), 0, o.sway};
+  Conditions conditions{o.heading, o.runs, o.clicks, o.idleSeconds, LoadAverage(), 0, o.sway};
   std::vector<ScreenResults> screens(o.screens.size(), ScreenResults{"Xvfb"});
   int failures = 0;
   for (std::size_t s = 0; s < o.screens.size(); ++s)
@@ -266,8 +271,8 @@ int Run(int argc, char** argv) {
   if (!swayScreens.empty()) {
     std::printf("\n");
     PrintTable(conditions, waylandClients, swayScreens);
-    PrintMemoryRatios(waylandClients, screens, swayScreens);
   }
+  PrintAims(clients, screens, waylandClients, swayScreens);
   if (failures > 0) {
     std::printf("\n%d client runs failed; logs kept in %s\n", failures, dir.c_str());
     folder.keep = true;

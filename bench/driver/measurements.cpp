@@ -60,6 +60,8 @@ void ClientRun::Start(int clicks) {
     mResult.firstBlueMs = Ms(Shown(blue) - exec);
     mResult.firstBlueLate = blue.wholeReads > 1;
 
+    if (mClient.showsAbout) WaitAbout();
+    mResult.startRssMiB = PeakRssMiBAt(mPid, exec + kPeakRssAfterExec, mResult.startRssLate);
     if (mClient.showsAbout) CloseAbout();
     for (int i = 0; i < clicks; ++i) {
       std::this_thread::sleep_for(kClickGap);
@@ -116,13 +118,19 @@ void ClientRun::Exit() {
   }
 }
 
-// The dialog comes up in the middle of the screen with the focus on its Close button: Enter
-// closes it once the window manager has handed it the focus.
+// The dialog comes up in the middle of the screen.
+void ClientRun::WaitAbout() {
+  const xscreen::Screen& screen = mX.Screen();
+  if (!xscreen::WaitFor(5s, 5ms, [&] { return !(screen.Pixel(mX.Centre()) == kBlue); }))
+    Fail("no About dialog within 5 s");
+}
+
+// The focus is on the dialog's Close button: Enter closes it once the window manager has handed
+// it the focus.
 void ClientRun::CloseAbout() {
   const xscreen::Screen& screen = mX.Screen();
   const xscreen::Point centre = mX.Centre();
-  if (!xscreen::WaitFor(5s, 5ms, [&] { return !(screen.Pixel(centre) == kBlue); }))
-    Fail("no About dialog within 5 s");
+  if (screen.Pixel(centre) == kBlue) Fail("the About dialog went before Enter");
   for (int attempt = 0; attempt < 5; ++attempt) {
     xscreen::WaitFor(2s, 5ms,
                      [&] { return screen.FocusedName().value_or("").rfind("About", 0) == 0; });

@@ -1,10 +1,12 @@
 // One client's run on its own X server, and every figure taken in it: exec to the first blue
-// screen and the CPU time and page faults up to then, click to new colour, peak RSS after the
-// About dialog and two clicks, idle CPU time and wake-ups, Esc to window gone and to process gone.
+// screen and the CPU time and page faults up to then, peak RSS 3.5 s after exec (Prismova's About
+// dialog up), click to new colour, peak RSS after two clicks, idle CPU time and wake-ups, Esc to
+// window gone and to process gone.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -15,6 +17,10 @@
 #include "x_server.h"
 
 namespace bench {
+
+// When the peak RSS is read: Prismova's About dialog opens a second after start, so by then it
+// has been up long enough to be drawn and have its accessibility and fonts loaded.
+constexpr std::chrono::milliseconds kPeakRssAfterExec{3500};
 
 struct Client {
   std::string name;
@@ -29,9 +35,11 @@ struct RunResult {
   bool firstBlueLate = false;   // the whole screen turned blue later than the polled pixel
   double firstBlueCpuMs = NAN;  // the client's own CPU time up to then, user + system
   double firstBlueFaults = NAN;
+  double startRssMiB = NAN;   // VmHWM 3.5 s after exec, with the About dialog up where there is one
+  bool startRssLate = false;  // read later than that: the first frame came later
   std::vector<double> clickMs;
   int clicksLate = 0;
-  double peakRssMiB = NAN;
+  double peakRssMiB = NAN;  // VmHWM after two clicks (for Prismova, the dialog closed)
   double windowGoneMs = NAN;
   bool windowGoneLate = false;
   double processGoneMs = NAN;
@@ -50,7 +58,8 @@ class ClientRun {
 
   const RunResult& Result() const { return mResult; }
 
-  // Start, first blue screen, the About dialog where there is one, the clicks, peak RSS.
+  // Start, first blue screen, the About dialog where there is one and the peak RSS with it up,
+  // the clicks, peak RSS after them.
   void Start(int clicks);
   void BeginIdle();
   void EndIdle();
@@ -59,6 +68,7 @@ class ClientRun {
 
  private:
   bool Running() const { return mPid > 0 && mResult.error.empty(); }
+  void WaitAbout();
   void CloseAbout();
 
   const Client& mClient;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "fail.h"
 
@@ -170,6 +171,12 @@ long PageFaults(pid_t pid) {
 
 long PeakRssKiB(pid_t pid) {
   return StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM");
+}
+
+double PeakRssMiBAt(pid_t pid, Clock::time_point when, bool& late) {
+  late = Clock::now() > when;
+  std::this_thread::sleep_until(when);
+  return static_cast<double>(PeakRssKiB(pid)) / 1024.0;
 }
 
 std::map<std::string, long> ContextSwitches(pid_t pid) {

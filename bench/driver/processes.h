@@ -51,6 +51,8 @@ double CpuMs(pid_t pid);
 long PageFaults(pid_t pid);
 // The resident set's high-water mark, VmHWM.
 long PeakRssKiB(pid_t pid);
+// The high-water mark in MiB, read at `when` or at once if that has passed (then `late` is set).
+double PeakRssMiBAt(pid_t pid, Clock::time_point when, bool& late);
 // Voluntary and involuntary context switches of each live thread, by thread id.
 std::map<std::string, long> ContextSwitches(pid_t pid);
 

@@ -35,7 +35,7 @@ SwayClientRun::~SwayClientRun() {
 
 // The pixel first, then the whole output to confirm; the time is the pixel's unless the rest
 // of the output came later.
-SwayClientRun::Wait SwayClientRun::WaitOutput(Rgb colour, Clock::duration timeout,
+SwayClientRun::Wait SwayClientRun::WaitOutput(Rgb colour, Clock::duration timeout, bool spareMiddle,
                                               const std::function<void()>& onPixel) {
   Wait wait;
   const Clock::time_point deadline = Clock::now() + timeout;
@@ -49,7 +49,7 @@ SwayClientRun::Wait SwayClientRun::WaitOutput(Rgb colour, Clock::duration timeou
     }
     if (wait.pixel) {
       ++wholeReads;
-      if (mSway.WholeIs(colour)) {
+      if (mSway.WholeIs(colour, spareMiddle)) {
         wait.whole = Clock::now();
         wait.late = wholeReads > 1;
         if (!wait.late) wait.whole = wait.pixel;
@@ -67,7 +67,10 @@ void SwayClientRun::Start(int clicks) {
     if (mBackground == kBlue) Fail("the output is blue before the start");
     const Clock::time_point exec = Clock::now();
     mPid = Spawn({mClient.path}, mSway.ClientEnvironment(), mLog);
-    const Wait blue = WaitOutput(kBlue, 10s, [this] {
+    // The first frame that covers the output in blue: only a full-screen window does, as sway
+    // gives a tiled one a title bar and borders. Prismova's About dialog opens a second after
+    // start and may already be over it, in the middle.
+    const Wait blue = WaitOutput(kBlue, 10s, mClient.showsAbout, [this] {
       mResult.firstBlueCpuMs = CpuMs(mPid);
       mResult.firstBlueFaults = static_cast<double>(PageFaults(mPid));
     });
@@ -75,6 +78,8 @@ void SwayClientRun::Start(int clicks) {
     mResult.firstBlueMs = Ms(*blue.whole - exec);
     mResult.firstBlueLate = blue.late;
 
+    if (mClient.showsAbout) WaitAbout();
+    mResult.startRssMiB = PeakRssMiBAt(mPid, exec + kPeakRssAfterExec, mResult.startRssLate);
     if (mClient.showsAbout) CloseAbout();
     for (int i = 0; i < clicks; ++i) {
       std::this_thread::sleep_for(kClickGap);
@@ -122,12 +127,16 @@ void SwayClientRun::Exit() {
   }
 }
 
-// sway floats the dialog in the middle of the output and gives it the keyboard: Enter presses
-// its Close button.
+// sway floats the dialog in the middle of the output.
+void SwayClientRun::WaitAbout() {
+  if (!xscreen::WaitFor(5s, 5ms, [&] { return !(mSway.Pixel(mSway.Centre()) == kBlue); }))
+    Fail("no About dialog within 5 s");
+}
+
+// sway gives the dialog the keyboard: Enter presses its Close button.
 void SwayClientRun::CloseAbout() {
   const xscreen::Point centre = mSway.Centre();
-  if (!xscreen::WaitFor(5s, 5ms, [&] { return !(mSway.Pixel(centre) == kBlue); }))
-    Fail("no About dialog within 5 s");
+  if (mSway.Pixel(centre) == kBlue) Fail("the About dialog went before Enter");
   for (int attempt = 0; attempt < 5; ++attempt) {
     mSway.Key("Return");
     if (xscreen::WaitFor(1s, 5ms, [&] { return mSway.Pixel(centre) == kBlue; }) &&

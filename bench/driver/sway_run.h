@@ -1,7 +1,7 @@
 // One client's run on its own headless sway, with the figures taken as on X11 (see
-// measurements.h): exec to the first blue output and the CPU time and page faults up to then,
-// click to new colour, peak RSS after the About dialog and two clicks, idle CPU time and
-// wake-ups, Esc to window gone and to process gone.
+// measurements.h): exec to the first full-screen frame in blue and the CPU time and page faults
+// up to then, peak RSS 3.5 s after exec (Prismova's About dialog up), click to new colour, peak
+// RSS after two clicks, idle CPU time and wake-ups, Esc to window gone and to process gone.
 #pragma once
 
 #include <sys/types.h>
@@ -38,8 +38,9 @@ class SwayClientRun {
     bool late = false;  // the whole output came later than the polled pixel
   };
   bool Running() const { return mPid > 0 && mResult.error.empty(); }
-  Wait WaitOutput(xscreen::Rgb colour, Clock::duration timeout,
+  Wait WaitOutput(xscreen::Rgb colour, Clock::duration timeout, bool spareMiddle = false,
                   const std::function<void()>& onPixel = {});
+  void WaitAbout();
   void CloseAbout();
 
   const Client& mClient;

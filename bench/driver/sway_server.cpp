@@ -279,14 +279,18 @@ xscreen::Rgb SwayServer::Pixel(xscreen::Point at) {
   return colour;
 }
 
-bool SwayServer::WholeIs(xscreen::Rgb colour) {
+bool SwayServer::WholeIs(xscreen::Rgb colour, bool spareMiddle) {
   bool all = true;
   // sway draws the cursor into every copy, overlay or not: the square under it is left out.
   const auto underCursor = [this](int x, int y) {
     return x >= mPointer.x - 8 && x < mPointer.x + 64 && y >= mPointer.y - 8 && y < mPointer.y + 64;
   };
+  const auto inMiddle = [this, spareMiddle](int x, int y) {
+    return spareMiddle && x >= mWidth / 4 && x < mWidth * 3 / 4 && y >= mHeight / 4 &&
+           y < mHeight * 3 / 4;
+  };
   mWayland->Read(0, 0, mWidth, mHeight, [&](int x, int y, xscreen::Rgb p) {
-    return all = p == colour || underCursor(x, y);
+    return all = p == colour || underCursor(x, y) || inMiddle(x, y);
   });
   return all;
 }

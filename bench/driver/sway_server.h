@@ -25,9 +25,11 @@ class SwayServer {
   // What a client needs to run on it natively.
   std::vector<std::string> ClientEnvironment() const;
 
-  // One pixel and the whole output, as the compositor shows them (the cursor left out).
+  // One pixel and the whole output, as the compositor shows them (the cursor left out). With
+  // `spareMiddle`, the middle half of the output in each direction need not have the colour:
+  // that is where a client's own dialog opens, centred over its full-screen window.
   xscreen::Rgb Pixel(xscreen::Point at);
-  bool WholeIs(xscreen::Rgb colour);
+  bool WholeIs(xscreen::Rgb colour, bool spareMiddle = false);
   // The left button, pressed and released where the pointer rests: a quarter of the way into
   // the output, away from the middle where the dialogs are and from the polled corner.
   void Click();

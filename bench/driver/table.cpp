@@ -79,6 +79,7 @@ void PrintAligned(const std::vector<std::vector<std::string>>& lines) {
 void PrintTable(const Conditions& conditions, const std::vector<Client>& clients,
                 const std::vector<ScreenResults>& screens) {
   const unsigned cores = std::thread::hardware_concurrency();
+  if (!conditions.heading.empty()) std::printf("%s\n", conditions.heading.c_str());
   std::printf("Xvfb + openbox%s, %u cores, load average %.2f before, %.2f after\n",
               conditions.sway ? ", then headless sway (pixman)" : "", cores, conditions.loadBefore,
               conditions.loadAfter);
@@ -93,15 +94,16 @@ void PrintTable(const Conditions& conditions, const std::vector<Client>& clients
       {"exec to first blue screen, ms", 1, Each(&RunResult::firstBlueMs)},
       {"CPU time to first blue screen, ms", 1, Each(&RunResult::firstBlueCpuMs)},
       {"page faults to first blue screen", 0, Each(&RunResult::firstBlueFaults)},
+      {"peak RSS 3.5 s after exec, About up, MiB", 1, Each(&RunResult::startRssMiB)},
       {"click to new colour, ms", 2, Clicks},
-      {"peak RSS after the dialog and 2 clicks, MiB", 1, Each(&RunResult::peakRssMiB)},
+      {"peak RSS after 2 clicks, MiB", 1, Each(&RunResult::peakRssMiB)},
       {"Esc to window gone, ms", 1, Each(&RunResult::windowGoneMs)},
       {"Esc to process gone, ms", 1, Each(&RunResult::processGoneMs)},
       {"idle CPU time over " + idle + ", ms", 2, Each(&RunResult::idleCpuMs)},
       {"idle wake-ups over " + idle, 0, Each(&RunResult::idleWakeUps)},
   };
   // Spread, for the two figures that move most with the machine's load.
-  const std::vector<const Row*> spread = {&rows[0], &rows[3]};
+  const std::vector<const Row*> spread = {&rows[0], &rows[4]};
 
   std::vector<std::size_t> ours, baselines;
   for (std::size_t c = 0; c < clients.size(); ++c)
@@ -141,6 +143,11 @@ void PrintTable(const Conditions& conditions, const std::vector<Client>& clients
       late.push_back(std::to_string(count));
     }
     lines.push_back(late);
+    std::vector<std::string> lateRss = {"peak RSS read later than 3.5 s"};
+    for (const auto& runs : screen.byClient)
+      lateRss.push_back(std::to_string(std::count_if(
+          runs.begin(), runs.end(), [](const RunResult& r) { return r.startRssLate; })));
+    lines.push_back(lateRss);
   }
   PrintAligned(lines);
 }
@@ -149,29 +156,64 @@ void PrintTable(const Conditions& conditions, const std::vector<Client>& clients
 
 namespace bench {
 
-void PrintMemoryRatios(const std::vector<Client>& clients, const std::vector<ScreenResults>& x,
-                       const std::vector<ScreenResults>& sway) {
-  if (sway.empty()) return;
-  const auto medianRss = [](const ScreenResults& screen, std::size_t c) {
-    return Summarise(Each(&RunResult::peakRssMiB)(screen.byClient[c]));
+namespace {
+
+std::string SizeName(const ScreenResults& s) {
+  return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
+Summary Median(const ScreenResults& screen, std::size_t client, Figure figure) {
+  return Summarise(Each(figure)(screen.byClient[client]));
+}
+
+}  // namespace
+
+void PrintAims(const std::vector<Client>& xClients, const std::vector<ScreenResults>& x,
+               const std::vector<Client>& swayClients, const std::vector<ScreenResults>& sway) {
+  const auto qtOf = [](const std::vector<Client>& clients) {
+    for (std::size_t c = 0; c < clients.size(); ++c)
+      if (clients[c].baseline == "Qt") return c;
+    return clients.size();
   };
-  std::printf("\n");
-  std::vector<std::vector<std::string>> lines;
-  for (std::size_t c = 0; c < clients.size(); ++c) {
-    if (!clients[c].baseline.empty()) continue;
+  const std::size_t xQt = qtOf(xClients), swayQt = qtOf(swayClients);
+  std::vector<std::vector<std::string>> lines = {{"aims: a ratio of medians", "aim", "measured"}};
+  const auto aim = [&lines](const std::string& label, double most, const Summary& ours,
+                            const Summary& theirs) {
+    std::string verdict;
+    if (ours.count > 0 && theirs.count > 0 && theirs.median > 0)
+      verdict = ours.median / theirs.median <= most ? "met" : "NOT MET";
+    lines.push_back({label, "at most " + Format(most, 2) + "x", Ratio(ours, theirs), verdict});
+  };
+  for (std::size_t c = 0; c < swayClients.size(); ++c) {
+    if (!swayClients[c].baseline.empty()) continue;
+    const std::string name = swayClients[c].name;
     for (const ScreenResults& s : sway) {
-      const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+      if (swayQt < swayClients.size()) {
+        aim("sway " + SizeName(s) + ": exec to first full-screen blue frame, " + name + "/Qt", 0.6,
+            Median(s, c, &RunResult::firstBlueMs), Median(s, swayQt, &RunResult::firstBlueMs));
+        aim("sway " + SizeName(s) + ": peak RSS 3.5 s after exec, " + name + "/Qt", 1.0,
+            Median(s, c, &RunResult::startRssMiB), Median(s, swayQt, &RunResult::startRssMiB));
+      }
+      // The client lists differ (no X11-only baselines on sway), so each build is found by name.
       for (const ScreenResults& onX : x)
-        if (onX.width == s.width && onX.height == s.height)
-          lines.push_back({clients[c].name + " peak RSS, sway / Xvfb at " + size,
-                           Ratio(medianRss(s, c), medianRss(onX, c))});
+        for (std::size_t xc = 0; xc < xClients.size(); ++xc)
+          if (onX.width == s.width && onX.height == s.height && xClients[xc].name == name)
+            aim("peak RSS 3.5 s after exec, " + name + " on sway / on Xvfb at " + SizeName(s), 1.25,
+                Median(s, c, &RunResult::startRssMiB), Median(onX, xc, &RunResult::startRssMiB));
       if (&s != &sway.front())
-        lines.push_back({clients[c].name + " peak RSS on sway, " + size + " / " +
-                             std::to_string(sway.front().width) + "x" +
-                             std::to_string(sway.front().height),
-                         Ratio(medianRss(s, c), medianRss(sway.front(), c))});
+        aim("peak RSS 3.5 s after exec, " + name + " on sway at " + SizeName(s) + " / at " +
+                SizeName(sway.front()),
+            1.1, Median(s, c, &RunResult::startRssMiB),
+            Median(sway.front(), c, &RunResult::startRssMiB));
     }
   }
+  for (std::size_t c = 0; c < xClients.size() && xQt < xClients.size(); ++c) {
+    if (!xClients[c].baseline.empty()) continue;
+    for (const ScreenResults& onX : x)
+      aim("Xvfb " + SizeName(onX) + ": peak RSS 3.5 s after exec, " + xClients[c].name + "/Qt", 1.0,
+          Median(onX, c, &RunResult::startRssMiB), Median(onX, xQt, &RunResult::startRssMiB));
+  }
+  std::printf("\n");
   PrintAligned(lines);
 }
 

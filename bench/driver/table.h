@@ -17,6 +17,7 @@ struct ScreenResults {
 };
 
 struct Conditions {
+  std::string heading;  // the release, its Qt and compositor, the commit measured
   int runs = 0;
   int clicks = 0;
   double idleSeconds = 0;
@@ -25,10 +26,11 @@ struct Conditions {
   bool sway = false;
 };
 
-// Prismova's peak RSS on sway against Xvfb at the same size, and on sway at each size against
-// the first: how much Wayland costs it, and whether that grows with the screen.
-void PrintMemoryRatios(const std::vector<Client>& clients, const std::vector<ScreenResults>& x,
-                       const std::vector<ScreenResults>& sway);
+// The figures Prismova aims at, each a ratio of medians from this run beside its aim: against the
+// minimal Qt client on Xvfb and on sway, its peak RSS on sway against its own on Xvfb, and on
+// sway at each size against the first.
+void PrintAims(const std::vector<Client>& xClients, const std::vector<ScreenResults>& x,
+               const std::vector<Client>& swayClients, const std::vector<ScreenResults>& sway);
 
 void PrintTable(const Conditions& conditions, const std::vector<Client>& clients,
                 const std::vector<ScreenResults>& screens);
