@@ -35,9 +35,43 @@ start_desktop() {
   pointer_to $((x + w / 2)) $((y + h / 2))
 }
 
+# gs COMMAND...: asks the session's one gnome_state.py (start_state_server) and gives its answer
+# and status. Each request carries an id of its own, so an answer that came too late for an
+# earlier request (given up after 20 s) is passed over, not taken for this one's.
+gs() {
+  local id=${BASHPID}.${EPOCHREALTIME} line lines=() deadline status
+  (IFS=$'\t' && printf '%s\n' "${id}"$'\t'"$*") >&"${GS_REQUESTS}"
+  clock_ms
+  deadline=$((REPLY + 20000))
+  while IFS= read -r -t 20 -u "${GS_ANSWERS}" line; do
+    case ${line} in
+      $'\x04 '"${id} "*)
+        status=${line##* }
+        for line in "${lines[@]}"; do
+          if [[ ${line} == $'\x15'* ]]; then echo "${line:1}" >&2; else echo "${line}"; fi
+        done
+        return "${status}"
+        ;;
+      $'\x04 '*) lines=() ;;
+      *) lines+=("${line}") ;;
+    esac
+    clock_ms
+    ((REPLY < deadline)) || break
+  done
+  echo "gnome_state.py did not answer: ${*}" >&2
+  return 1
+}
+
 # The shell's own D-Bus services that a test session has no use for answer nothing: their
 # absence is logged, and harmless.
-gs() { timeout 15 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 "${WL_WORK}/bin/gnome_state.py" "$@"; }
+start_state_server() {
+  mkfifo -m 0600 "${WL_WORK}/state-requests" "${WL_WORK}/state-answers"
+  "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 "${WL_WORK}/bin/gnome_state.py" \
+    <"${WL_WORK}/state-requests" >"${WL_WORK}/state-answers" 2>"${WL_WORK}/state.log" 3>&- 4>&- &
+  STARTED_PIDS+=($!)
+  # Opened for reading and writing, neither end waits for the other to open.
+  exec {GS_REQUESTS}<>"${WL_WORK}/state-requests" {GS_ANSWERS}<>"${WL_WORK}/state-answers"
+}
 
 # start_gnome MONITORS: gnome-shell with that many virtual monitors of the outputs' size side by side, the
 # overview hidden and an input device plugged in.
@@ -114,6 +148,7 @@ EOF2
   SESSION_ENV+=(WAYLAND_DISPLAY=wayland-1)
   wait_until 30 test -S "${WL_WORK}/runtime/wayland-1" ||
     die "gnome-shell opened no Wayland socket: $(tail -n 5 "${WL_WORK}/gnome-shell.log")"
+  start_state_server
   wait_until 30 gs overview-hidden || die "gnome-shell does not answer Eval, or keeps its overview shown"
   [ "$(gs monitors | wc -l)" -eq "$1" ] || die "gnome-shell has not $1 monitors: $(gs monitors)"
   log "gnome-shell ${COMPOSITOR_PID}, $(gnome-shell --version), monitors: $(gs monitors | tr '\n' ';')"

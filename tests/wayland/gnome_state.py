@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """What a GNOME session shows, asked of gnome-shell over D-Bus (its Eval answers in unsafe mode,
-which the test session's extension turns on).
+which the test session's extension turns on). One process serves the whole session: a journey
+asks several times a second, and a Python with GObject bindings costs a tenth of a second of CPU
+to start, on a machine that runs four sessions at a time.
 
-    gnome_state.py window TITLE [KEY]   the topmost window of that title: its monitor (also as
-                                        output), frame, fullscreen, focus, type, shell
-    gnome_state.py focused              the title of the window with the keyboard focus
-    gnome_state.py monitors             one line per monitor: index x y width height
-    gnome_state.py pointer              x y
-    gnome_state.py overview-hidden      fails while the shell starts up or shows its overview
-    gnome_state.py shot X Y W H FILE    a PNG of that area of the screen
-Fails (status 1) when the window is not there or the shell does not answer.
+Each request is one line on stdin, its fields separated by tabs: an id, then the command:
+
+    window TITLE [KEY]   the topmost window of that title: its monitor (also as output), frame,
+                         fullscreen, focus, type, shell
+    focused              the title of the window with the keyboard focus
+    monitors             one line per monitor: index x y width height
+    pointer              x y
+    overview-hidden      fails while the shell starts up or shows its overview
+    shot X Y W H FILE    a PNG of that area of the screen
+
+The answer is its lines on stdout, error messages prefixed with NAK (0x15), then one line of EOT
+(0x04), the id and the status: 0, or 1 when the window is not there or the shell does not answer.
 """
 import json
 import sys
@@ -26,6 +32,10 @@ MONITORS = """JSON.stringify([...Array(global.display.get_n_monitors()).keys()].
   const r = global.display.get_monitor_geometry(i); return [i, r.x, r.y, r.width, r.height]; }))"""
 
 
+class Failed(Exception):
+    """The request fails, with a message or none."""
+
+
 def shell_call(connection, name, path, interface, method, args):
     return connection.call_sync(name, path, interface, method, args, None,
                                 Gio.DBusCallFlags.NONE, 10000, None).unpack()
@@ -35,52 +45,58 @@ def evaluate(connection, code):
     ok, result = shell_call(connection, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
                             "Eval", GLib.Variant("(s)", (code,)))
     if not ok:
-        sys.exit("gnome-shell refused Eval: " + result)
+        raise Failed("gnome-shell refused Eval: " + result)
     return json.loads(result)
 
 
-def main():
-    connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    command, args = sys.argv[1], sys.argv[2:]
+def answer(connection, command, args):
+    """The request's answer as a list of lines; raises Failed."""
     if command in ("window", "focused"):
         windows = json.loads(evaluate(connection, WINDOWS))
         if command == "focused":
-            print(next((w["title"] for w in windows if w["focus"]), ""))
-            return
+            return [next((w["title"] for w in windows if w["focus"]), "")]
         # The actors come in stacking order, the topmost last.
         window = next((w for w in reversed(windows) if w["title"] == args[0]), None)
         if window is None:
-            sys.exit(1)
+            raise Failed()
         values = {"monitor": window["monitor"], "output": window["monitor"], "frame": " ".join(map(str, window["frame"])),
                   "fullscreen": int(window["fullscreen"]), "focus": int(window["focus"]),
                   "type": window["type"], "shell": "xdg_shell" if window["wayland"] else "xwayland"}
         if len(args) > 1:
-            print(values[args[1]])
-        else:
-            for key, value in values.items():
-                print(f"{key}={value}")
-    elif command == "monitors":
-        for monitor in json.loads(evaluate(connection, MONITORS)):
-            print(*monitor)
-    elif command == "pointer":
-        print(evaluate(connection, "global.get_pointer().slice(0, 2).join(' ')"))
-    elif command == "overview-hidden":
+            return [str(values[args[1]])]
+        return [f"{key}={value}" for key, value in values.items()]
+    if command == "monitors":
+        return [" ".join(map(str, monitor)) for monitor in json.loads(evaluate(connection, MONITORS))]
+    if command == "pointer":
+        return [evaluate(connection, "global.get_pointer().slice(0, 2).join(' ')")]
+    if command == "overview-hidden":
         if not evaluate(connection, "!Main.layoutManager._startingUp && !Main.overview.visible"
                                     " && !Main.overview.animationInProgress"):
-            sys.exit(1)
-    elif command == "shot":
+            raise Failed()
+        return []
+    if command == "shot":
         x, y, w, h = map(int, args[:4])
         ok, _ = shell_call(connection, "org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
                            "org.gnome.Shell.Screenshot", "ScreenshotArea",
                            GLib.Variant("(iiiibs)", (x, y, w, h, False, args[4])))
         if not ok:
-            sys.exit(1)
-    else:
-        sys.exit("unknown command " + command)
+            raise Failed()
+        return []
+    raise Failed("unknown command " + command)
+
+
+def main():
+    connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    for request in sys.stdin:
+        request_id, command, *args = request.rstrip("\n").split("\t")
+        status = 0
+        try:
+            lines = answer(connection, command, args)
+        except (Failed, GLib.Error, ValueError, IndexError, KeyError) as error:
+            lines = [f"\x15{message}" for message in str(error).splitlines()]
+            status = 1
+        print(*lines, f"\x04 {request_id} {status}", sep="\n", flush=True)
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except GLib.Error as error:
-        sys.exit(str(error))
+    main()
