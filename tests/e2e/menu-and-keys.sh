@@ -71,6 +71,7 @@ for way in "F1 space" "menu Return"; do
   close_dialog_with "${close_key}"
   xp screen-is 0 128 0 || die "the dialog changed the colour"
 done
+no_image_plugins "after the menu showed its images"
 
 xp key Escape
 expect_exit "Esc" 0

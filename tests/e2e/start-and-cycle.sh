@@ -31,6 +31,19 @@ screen="0 0 ${SCREEN_WIDTH} ${SCREEN_HEIGHT}"
 check_dialog_placement
 check_dialog_face
 check_dialog_frame_offers_close_only
+# Each window has its own icon, at every size the build renders for window icons, and Qt read
+# them without any image format plugin.
+sizes=$(sed -n 's/^window-icons //p' "$(dirname "$0")/../../resources/rendered-sizes.txt")
+expected=$(for size in ${sizes}; do printf '%sx%s ' "${size}" "${size}"; done)
+for title in "Kelvador Prismova" About; do
+  [ "$(window_icon_sizes "${title}")" = "${expected}" ] ||
+    die "the window \"${title}\" has icons at $(window_icon_sizes "${title}"), not ${expected}"
+done
+about=$(xp find-window About) || die "the About dialog is not open"
+[ "$(xprop -id "${main}" _NET_WM_ICON)" != "$(xprop -id "${about}" _NET_WM_ICON)" ] ||
+  die "the About dialog has the test window's icon"
+log "both windows have their own icons at ${expected}"
+no_image_plugins "with the About dialog up"
 screenshot about-dialog.png
 
 # The dialog's Close button, clicked where it is drawn.

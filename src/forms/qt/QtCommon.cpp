@@ -1,5 +1,8 @@
 #include "QtCommon.h"
 
+#include <QImageReader>
+#include <QPixmap>
+
 #include "forms/Color.h"
 #include "forms/Identity.h"
 
@@ -26,13 +29,23 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Read as PNG by name: left to find the format itself, Qt loads every image format plugin
+// installed to ask each whether it reads "png" before it tries its own reader, and keeps them
+// mapped with the codec libraries they link (a desktop with the KDE and extra Qt formats has
+// dozens: megabytes). With the format named, it looks only at the plugins' metadata.
+QPixmap ResourcePixmap(const QString& path) {
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
+}
+
 // The program's icon sizes stop at 64 px: on X11 every size goes into each window's icon
 // property, and a 256 px image alone costs a start-up several milliseconds. Desktops take larger
 // ones from the icon theme.
 QIcon ResourceIcon(std::string_view name) {
   QIcon icon;
   for (int size : ProgramIdentity.IconSizes)
-    icon.addFile(QStringLiteral(":/%1-%2.png").arg(ToQString(name)).arg(size), QSize(size, size));
+    icon.addPixmap(ResourcePixmap(QStringLiteral(":/%1-%2.png").arg(ToQString(name)).arg(size)));
   return icon;
 }
 

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 #include "forms/Types.h"
@@ -24,6 +25,8 @@ namespace forms::qt {
 QColor ToQColor(TColor color);
 QFont ToQFont(const TFontDef& font);
 QString ToQString(std::string_view text);
+// A PNG image among the program's resources (":/NAME.png"); a null pixmap if there is none.
+QPixmap ResourcePixmap(const QString& path);
 // The icon of a resource name: every size the program carries of it.
 QIcon ResourceIcon(std::string_view name);
 

@@ -28,7 +28,8 @@ int MenuPixelsPerInch(const QWidget* parent, qreal devicePixelRatio) {
 // background masked out.
 QIcon ImageListIcon(const TImageList& list, int index, int size, qreal devicePixelRatio) {
   if (index < 0 || index >= list.Count()) return {};
-  QPixmap picture(QStringLiteral(":/%1.png").arg(ToQString(list.ResourceName(index, size))));
+  QPixmap picture =
+      ResourcePixmap(QStringLiteral(":/%1.png").arg(ToQString(list.ResourceName(index, size))));
   if (picture.isNull()) return {};
   picture.setMask(picture.createMaskFromColor(ToQColor(list.BkColor), Qt::MaskInColor));
   picture.setDevicePixelRatio(devicePixelRatio);
