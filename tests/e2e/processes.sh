@@ -115,3 +115,19 @@ expect_exit() {
   fi
   log "${what}: the process ended with status ${EXIT_STATUS}"
 }
+
+# no_image_plugins WHEN: the running program has mapped none of Qt's image format plugins. Its
+# pictures are PNG files that Qt reads itself; Qt left to find their format loads every plugin
+# installed to ask it, and keeps them mapped with their codec libraries. Qt Gui ships some in
+# the folder beside its platform plugins, so there are always some to load.
+no_image_plugins() {
+  local platform folder mapped
+  platform=$(grep -m 1 -oE '/[^ ]*/platforms/libq[^/ ]*\.so$' "/proc/${PRISMOVA_PID}/maps") ||
+    die "$1: the program has mapped no platform plugin of Qt's"
+  folder=${platform%/platforms/*}/imageformats
+  compgen -G "${folder}/*.so" >/dev/null || die "$1: ${folder} holds no plugin to check against"
+  mapped=$(grep -oE '/[^ ]*/imageformats/[^/ ]*$' "/proc/${PRISMOVA_PID}/maps" | sort -u) || true
+  [ -z "${mapped}" ] ||
+    die "$1: the program has mapped image format plugins: $(tr '\n' ' ' <<<"${mapped}")"
+  log "$1: none of the plugins in ${folder} is mapped"
+}

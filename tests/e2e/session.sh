@@ -289,22 +289,6 @@ check_dialog_frame_offers_close_only() {
     die "the window manager offers to maximise or resize the About dialog: ${actions}"
 }
 
-# no_image_plugins WHEN: the running program has mapped none of Qt's image format plugins. Its
-# pictures are PNG files that Qt reads itself; Qt left to find their format loads every plugin
-# installed to ask it, and keeps them mapped with their codec libraries. Qt Gui ships some in
-# the folder beside its platform plugins, so there are always some to load.
-no_image_plugins() {
-  local platform folder mapped
-  platform=$(grep -oE '/[^ ]*/platforms/libqxcb\.so$' "/proc/${PRISMOVA_PID}/maps" | head -n 1) ||
-    die "$1: the program has not mapped Qt's xcb platform plugin"
-  folder=${platform%/platforms/*}/imageformats
-  compgen -G "${folder}/*.so" >/dev/null || die "$1: ${folder} holds no plugin to check against"
-  mapped=$(grep -oE '/[^ ]*/imageformats/[^/ ]*$' "/proc/${PRISMOVA_PID}/maps" | sort -u) || true
-  [ -z "${mapped}" ] ||
-    die "$1: the program has mapped image format plugins: $(tr '\n' ' ' <<<"${mapped}")"
-  log "$1: none of the plugins in ${folder} is mapped"
-}
-
 # window_icon_sizes TITLE: the sizes of the icon images the window's _NET_WM_ICON holds.
 window_icon_sizes() {
   xprop -id "$(xp find-window "$1")" _NET_WM_ICON |

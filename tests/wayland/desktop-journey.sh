@@ -10,9 +10,9 @@
 # changes by itself; a right click opens the menu at the pointer, whose "Next (F8)" steps the
 # colour, and Esc closes it. The error report that F2 brings up in this build (the program with a
 # test fault) takes the keyboard or its own close button. The other output keeps its background,
-# the program never loads the GL driver stack, and Esc ends it with status 0 (F9 and the menu's
-# "Exit (F9)" are exit-keys.sh's, on sway). A check that fails is reported and the journey goes on
-# past it where it can, so one run tells every fault.
+# the program never loads the GL driver stack nor an image format plugin, and Esc ends it with
+# status 0 (F9 and the menu's "Exit (F9)" are exit-keys.sh's, on sway). A check that fails is
+# reported and the journey goes on past it where it can, so one run tells every fault.
 set -euo pipefail
 WL_DESKTOP=${1:?desktop-journey.sh DESKTOP}
 WL_NAME=desktop-${WL_DESKTOP}
@@ -231,6 +231,9 @@ open_menu "${OUTPUT}" 700 250 ""
 key Escape
 colour_is "${OUTPUT}" "Esc on the menu"
 running "${PRISMOVA_PID}" || die "Esc on the menu ended the program"
+# Its icons and the menu's images are read as PNG, without a plugin of every image format (the
+# error report's icon, below, comes from the icon theme by Qt's own means).
+no_image_plugins "after the menu showed its images"
 
 # The error report (this build throws on F2) is captioned like the test window, and while it is
 # up it is the topmost window of that caption, above the test window.
