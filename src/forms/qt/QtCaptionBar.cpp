@@ -1,15 +1,56 @@
 #include "QtCaptionBar.h"
 
 #include <QEvent>
+#include <QIconEngine>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
+#include <QPixmap>
 #include <QToolButton>
 #include <QWindow>
 
 #include "QtWaylandGlobals.h"
 
+#include <algorithm>
+
 namespace forms::qt {
+
+namespace {
+
+// The close button's cross, drawn at whatever size and pixel ratio the button asks for. The
+// style's own close icon comes, from Qt 6.8 on, from the desktop's icon theme, and to read that
+// file Qt loads every image format plugin installed, with the codec libraries they link.
+class CloseCross final : public QIconEngine {
+ public:
+  explicit CloseCross(QColor ink) : mInk(ink) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    const qreal side = std::min(rect.width(), rect.height());
+    const QRectF cross(rect.center().x() - side / 4 + 0.5, rect.center().y() - side / 4 + 0.5,
+                       side / 2, side / 2);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor ink = mInk;
+    if (mode == QIcon::Disabled) ink.setAlphaF(0.4F);
+    painter->setPen(QPen(ink, std::max(1.5, side / 10), Qt::SolidLine, Qt::RoundCap));
+    painter->drawLine(cross.topLeft(), cross.bottomRight());
+    painter->drawLine(cross.topRight(), cross.bottomLeft());
+    painter->restore();
+  }
+  // Qt 6.4's own pixmap() paints into a pixmap it never cleared.
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, pixmap.rect(), mode, state);
+    return pixmap;
+  }
+  QIconEngine* clone() const override { return new CloseCross(mInk); }
+
+ private:
+  QColor mInk;
+};
+
+}  // namespace
 
 bool LibraryDrawsTitleBars() { return OnWayland() && !Compositor().drawsTitleBars; }
 
@@ -25,7 +66,7 @@ void LeaveTitleBarsToLibrary() {
 
 CaptionBar::CaptionBar(QWidget* window, std::function<void()> close) : QWidget(window) {
   mClose = new QToolButton(this);
-  mClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
+  mClose->setIcon(QIcon(new CloseCross(palette().color(QPalette::ButtonText))));
   mClose->setAutoRaise(true);
   mClose->setFocusPolicy(Qt::NoFocus);  // the window's keys stay with its controls
   mClose->setAccessibleName(QStringLiteral("Close"));
