@@ -45,6 +45,8 @@ screenshot() {
 cleanup() {
   local status=$?
   set +e
+  # With CTest interrupted, what reads our output may be gone: a write must not end the cleanup.
+  trap '' PIPE
   if [ "${status}" -ne 0 ]; then
     [ -n "${XVFB_PID}" ] && running "${XVFB_PID}" && screenshot "${E2E_NAME}-failure.png"
     for log_file in "${E2E_WORK}"/*.log; do

@@ -115,6 +115,8 @@ later() {
 cleanup() {
   local status=$?
   set +e
+  # With CTest interrupted, what reads our output may be gone: a write must not end the cleanup.
+  trap '' PIPE
   exec 1>&3 2>&4
   if [ "${status}" -eq 0 ] && [ "${#LATER_FAILURES[@]}" -gt 0 ]; then
     status=1
@@ -158,7 +160,7 @@ cleanup() {
   exit "${status}"
 }
 trap cleanup EXIT
-trap 'echo "FAIL: stopped by SIGTERM" >&4; exit 143' TERM
+trap 'trap "" PIPE; echo "FAIL: stopped by SIGTERM" >&4; exit 143' TERM
 trap 'exit 130' INT
 # CTest ends a test that outlives its TIMEOUT with SIGKILL, which leaves nothing a chance to
 # clean up: the session ends itself a little before that.
