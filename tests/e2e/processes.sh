@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the end-to-end sessions, X11 and Wayland: messages, and waits for commands and
-# processes that always end with a deadline, never wait for ever.
+# Sourced by the end-to-end sessions, X11 and Wayland: messages, waits for commands and processes
+# that always end with a deadline, never wait for ever, and what the running program has mapped.
 
 # The tools the sessions use are Debian's, the ones scripts/install-deps.sh installs: another
 # python3 first on the PATH (pyenv's) lacks their Python modules, and its shim takes seconds a
@@ -22,7 +22,6 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
-now_ms() { date +%s%3N; }
 
 # The polling loops below run several times a second in every session, four sessions at a time:
 # they keep time and pause with bash's own means, so that a turn starts no process but the check.
@@ -30,6 +29,11 @@ now_ms() { date +%s%3N; }
 clock_ms() {
   local now=${EPOCHREALTIME/[.,]/}
   REPLY=$((now / 1000))
+}
+# now_ms: the same time, printed.
+now_ms() {
+  clock_ms
+  echo "${REPLY}"
 }
 exec {PAUSE_FD}<> <(:)
 pause() { read -r -t "$1" -u "${PAUSE_FD}" || true; }

@@ -73,8 +73,8 @@ start_state_server() {
   exec {GS_REQUESTS}<>"${WL_WORK}/state-requests" {GS_ANSWERS}<>"${WL_WORK}/state-answers"
 }
 
-# start_gnome MONITORS: gnome-shell with that many virtual monitors of the outputs' size side by side, the
-# overview hidden and an input device plugged in.
+# start_gnome MONITORS: gnome-shell with that many virtual monitors of the outputs' size side by
+# side, the overview hidden and an input device plugged in.
 start_gnome() {
   local monitors=() extension=${WL_WORK}/home/.local/share/gnome-shell/extensions/prismova-test@kelvador
   for _ in $(seq "$1"); do monitors+=(--virtual-monitor "${OUTPUT_WIDTH}x${OUTPUT_HEIGHT}"); done

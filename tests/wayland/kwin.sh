@@ -35,8 +35,8 @@ start_desktop() {
     die "kwin's second output is at ${x} ${y} ${w} ${h}"
 }
 
-# start_kwin OUTPUTS: kwin_wayland with that many outputs of the sessions' size side by side; the pointer in
-# the middle of the last.
+# start_kwin OUTPUTS: kwin_wayland with that many outputs of the sessions' size side by side; the
+# pointer in the middle of the last.
 start_kwin() {
   start_xvfb $(($1 * OUTPUT_WIDTH)) "${OUTPUT_HEIGHT}"
   SESSION_ENV+=(DBUS_SESSION_BUS_ADDRESS="unix:path=${WL_WORK}/runtime/bus")

@@ -30,8 +30,8 @@ start_desktop() { start_weston 2; }
 scene() { as_session weston-debug scene-graph >"${WL_WORK}/scene.txt" 2>&1; }
 ws() { scene && python3 "${WL_WORK}/bin/weston_state.py" "$@" <"${WL_WORK}/scene.txt"; }
 
-# start_weston OUTPUTS: weston with that many outputs of the sessions' size side by side, no panel, no lock,
-# no idle; the pointer in the middle of the last output.
+# start_weston OUTPUTS: weston with that many outputs of the sessions' size side by side, no
+# panel, no lock, no idle; the pointer in the middle of the last output.
 start_weston() {
   start_xvfb $(($1 * OUTPUT_WIDTH)) "${OUTPUT_HEIGHT}"
   cat >"${WL_WORK}/weston.ini" <<EOF
