@@ -117,8 +117,8 @@ void FullScreenRequest::FirstFrameShown() {
 void FullScreenRequest::Answered() { mAnswered.Reach(); }
 
 void FullScreenRequest::Settled() {
-  mSettled = true;
   if (mWaiting) mWaiting->quit();
+  mSettled.Reach();
 }
 
 bool FullScreenRequest::FullScreen() const {
@@ -139,7 +139,7 @@ bool FullScreenRequest::eventFilter(QObject* /*watched*/, QEvent* event) {
 // drawing the window altogether (mutter sends no frame callback then), so the program goes on.
 void FullScreenRequest::WaitUntilSettled() {
   constexpr int kGuardMs = 10000;
-  if (mSettled || FullScreen() || mWaiting) return;
+  if (mSettled.Reached() || FullScreen() || mWaiting) return;
   QEventLoop loop;
   mWaiting = &loop;
   QTimer::singleShot(kGuardMs, &loop, &QEventLoop::quit);

@@ -56,6 +56,8 @@ class FullScreenRequest final : public QObject {
   // Tells that the window's first frame is on its way to the compositor.
   void FirstFrameShown();
   void WhenFirstFrameShown(std::function<void()> call) { mFrameShown.Then(std::move(call)); }
+  // Once the compositor has decided, as for WaitUntilSettled, without waiting here.
+  void WhenSettled(std::function<void()> call) { mSettled.Then(std::move(call)); }
 
   // Until the compositor has decided: it made the window full screen, or it has seen the
   // window's first frame and the request and still not. A dialog shown before then may be
@@ -74,7 +76,7 @@ class FullScreenRequest final : public QObject {
   QPointer<QWindow> mWindow;
   Milestone mAnswered;
   Milestone mFrameShown;
-  bool mSettled = false;
+  Milestone mSettled;
   QEventLoop* mWaiting = nullptr;
 };
 

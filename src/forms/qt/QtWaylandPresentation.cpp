@@ -51,7 +51,13 @@ class WaylandPresentation final : public Presentation {
       mRequest->FirstFrameShown();
       shown();
     } else {
-      mRequest->WhenFirstFrameShown(shown);
+      // The work that waits for the window to be shown (the other forms, every text measurement)
+      // waits for the full-screen frame too: sway 1.10 answers the request only after the first
+      // frame, and that answer must not queue behind the work.
+      QPointer<FullScreenRequest> request = mRequest;
+      mRequest->WhenFirstFrameShown([request, shown] {
+        if (request) request->WhenSettled(shown);
+      });
     }
   }
 
