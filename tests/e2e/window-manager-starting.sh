@@ -4,7 +4,8 @@
 # a window's frame while openbox was still putting it together, as 1x1 around the 484x311 dialog;
 # a program that centred by that frame put the dialog's top-left corner at the centre. A busy
 # loop on the one processor that X, openbox and the program share stretches openbox's start, and
-# the rounds start the program at steps of 10 ms into it.
+# the rounds start the program at steps of 10 ms into it. The loop runs from openbox's start until
+# the dialog has been placed: the rest of a round needs no stretching.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/session.sh
 source "$(dirname "$0")/session.sh"
@@ -15,8 +16,16 @@ command -v taskset >/dev/null || skip "taskset is not installed (util-linux)"
 # This script and all it starts, the X server too, share its last processor with the busy loop.
 cpu=$(taskset -cp $$ | sed 's/.*[:,-] *//')
 taskset -cp "${cpu}" $$ >/dev/null
-sh -c 'while :; do :; done' &
-STARTED_PIDS+=("$!")
+busy=
+start_busy_loop() {
+  sh -c 'while :; do :; done' &
+  busy=$!
+  STARTED_PIDS+=("${busy}")
+}
+stop_busy_loop() {
+  kill "${busy}"
+  wait "${busy}" 2>/dev/null || true
+}
 
 SCREEN_WIDTH=1920
 SCREEN_HEIGHT=1080
@@ -27,11 +36,13 @@ xp move 960 540
 leads=(0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09)
 for round in $(seq "${ROUNDS}"); do
   lead=${leads[$((round % ${#leads[@]}))]}
+  start_busy_loop
   start_wm
   sleep "${lead}"
   start_prismova
   xp wait-window About 15000 >/dev/null || die "round ${round}: the About dialog did not appear"
   check_dialog_placement
+  stop_busy_loop
   kill -TERM "${PRISMOVA_PID}"
   expect_exit "round ${round}, SIGTERM" 143
   stop_wm
