@@ -10,7 +10,7 @@ for tool in gnome-shell dbus-daemon convert; do
 done
 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 -c 'from gi.repository import Gio' 2>/dev/null ||
   skip "python3-gi is not installed"
-install -m 0644 "${WL_TOOLS}/gnome_state.py" "${WL_TOOLS}/gnome_input.py" "${WL_WORK}/bin/"
+install -m 0644 "${WL_TOOLS}/gnome_input.py" "${WL_WORK}/bin/"
 
 # What the desktop journey needs to know of GNOME: two monitors, the program on the second (0 is
 # the first), where the pointer is; the first keeps its background below the top bar and the
@@ -33,44 +33,6 @@ start_desktop() {
   start_gnome 2
   read -r x y w h <<<"$(monitor_rect "${DESKTOP_OUTPUT}")"
   pointer_to $((x + w / 2)) $((y + h / 2))
-}
-
-# gs COMMAND...: asks the session's one gnome_state.py (start_state_server) and gives its answer
-# and status. Each request carries an id of its own, so an answer that came too late for an
-# earlier request (given up after 20 s) is passed over, not taken for this one's.
-gs() {
-  local id=${BASHPID}.${EPOCHREALTIME} line lines=() deadline status
-  (IFS=$'\t' && printf '%s\n' "${id}"$'\t'"$*") >&"${GS_REQUESTS}"
-  clock_ms
-  deadline=$((REPLY + 20000))
-  while IFS= read -r -t 20 -u "${GS_ANSWERS}" line; do
-    case ${line} in
-      $'\x04 '"${id} "*)
-        status=${line##* }
-        for line in "${lines[@]}"; do
-          if [[ ${line} == $'\x15'* ]]; then echo "${line:1}" >&2; else echo "${line}"; fi
-        done
-        return "${status}"
-        ;;
-      $'\x04 '*) lines=() ;;
-      *) lines+=("${line}") ;;
-    esac
-    clock_ms
-    ((REPLY < deadline)) || break
-  done
-  echo "gnome_state.py did not answer: ${*}" >&2
-  return 1
-}
-
-# The shell's own D-Bus services that a test session has no use for answer nothing: their
-# absence is logged, and harmless.
-start_state_server() {
-  mkfifo -m 0600 "${WL_WORK}/state-requests" "${WL_WORK}/state-answers"
-  "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 "${WL_WORK}/bin/gnome_state.py" \
-    <"${WL_WORK}/state-requests" >"${WL_WORK}/state-answers" 2>"${WL_WORK}/state.log" 3>&- 4>&- &
-  STARTED_PIDS+=($!)
-  # Opened for reading and writing, neither end waits for the other to open.
-  exec {GS_REQUESTS}<>"${WL_WORK}/state-requests" {GS_ANSWERS}<>"${WL_WORK}/state-answers"
 }
 
 # start_gnome MONITORS: gnome-shell with that many virtual monitors of the outputs' size side by
@@ -148,10 +110,12 @@ EOF2
   SESSION_ENV+=(WAYLAND_DISPLAY=wayland-1)
   wait_until 30 test -S "${WL_WORK}/runtime/wayland-1" ||
     die "gnome-shell opened no Wayland socket: $(tail -n 5 "${WL_WORK}/gnome-shell.log")"
-  start_state_server
-  wait_until 30 gs overview-hidden || die "gnome-shell does not answer Eval, or keeps its overview shown"
-  [ "$(gs monitors | wc -l)" -eq "$1" ] || die "gnome-shell has not $1 monitors: $(gs monitors)"
-  log "gnome-shell ${COMPOSITOR_PID}, $(gnome-shell --version), monitors: $(gs monitors | tr '\n' ';')"
+  # The shell's own D-Bus services that a test session has no use for answer nothing: the state
+  # server logs their absence, which is harmless.
+  start_state_server gnome_state.py
+  wait_until 30 ask_state overview-hidden || die "gnome-shell does not answer Eval, or keeps its overview shown"
+  [ "$(ask_state monitors | wc -l)" -eq "$1" ] || die "gnome-shell has not $1 monitors: $(ask_state monitors)"
+  log "gnome-shell ${COMPOSITOR_PID}, $(gnome-shell --version), monitors: $(ask_state monitors | tr '\n' ';')"
 
   # Input through a FIFO that a sleeping writer keeps open.
   mkfifo -m 0600 "${WL_WORK}/input"
@@ -194,11 +158,11 @@ key() { keys "$1"; }
 # pointer_to X Y: the pointer moves there, by relative moves as a mouse's.
 pointer_to() {
   local x y
-  read -r x y <<<"$(gs pointer)"
+  read -r x y <<<"$(ask_state pointer)"
   input "move $(($1 - x)) $(($2 - y))"
-  wait_until 5 pointer_at "$1" "$2" || die "the pointer is at $(gs pointer), not at $1 $2"
+  wait_until 5 pointer_at "$1" "$2" || die "the pointer is at $(ask_state pointer), not at $1 $2"
 }
-pointer_at() { [ "$(gs pointer)" = "$1 $2" ]; }
+pointer_at() { [ "$(ask_state pointer)" = "$1 $2" ]; }
 click() {
   pointer_to "$1" "$2"
   case ${3:-1} in 1) input "button 272" ;; 3) input "button 273" ;; esac
@@ -206,23 +170,23 @@ click() {
 
 # window TITLE [KEY]: the topmost window of that title: monitor (also as output), frame,
 # fullscreen, focus, type (4: a modal dialog), shell, from the shell.
-window() { gs window "$@"; }
-no_window() { ! gs window "$1" >/dev/null 2>&1; }
-focused_window() { gs focused; }
-monitor_rect() { gs monitors | awk -v m="$1" '$1 == m { print $2, $3, $4, $5 }'; }
+window() { ask_state window "$@"; }
+no_window() { ! ask_state window "$1" >/dev/null 2>&1; }
+focused_window() { ask_state focused; }
+monitor_rect() { ask_state monitors | awk -v m="$1" '$1 == m { print $2, $3, $4, $5 }'; }
 
 # take_shot MONITOR: the monitor's pixels in WL_WORK/shot.ppm, for shot_is.
 take_shot() {
   local x y w h png=${WL_WORK}/runtime/shot.png
   read -r x y w h <<<"$(monitor_rect "$1")"
   rm -f "${png}"
-  gs shot "${x}" "${y}" "${w}" "${h}" "${png}" && convert "${png}" "${WL_WORK}/shot.ppm"
+  ask_state shot "${x}" "${y}" "${w}" "${h}" "${png}" && convert "${png}" "${WL_WORK}/shot.ppm"
 }
 
 # screenshot NAME: every monitor, as a person would see them, for the artefacts folder.
 screenshot() {
   local png=${WL_WORK}/runtime/screen.png
-  gs shot 0 0 $(("$(gs monitors | wc -l)" * OUTPUT_WIDTH)) "${OUTPUT_HEIGHT}" "${png}" &&
+  ask_state shot 0 0 $(("$(ask_state monitors | wc -l)" * OUTPUT_WIDTH)) "${OUTPUT_HEIGHT}" "${png}" &&
     cp "${png}" "${PRISMOVA_ARTEFACTS}/$1.png" && log "screenshot ${PRISMOVA_ARTEFACTS}/$1.png"
 }
 

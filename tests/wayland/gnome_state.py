@@ -1,10 +1,7 @@
 #!/usr/bin/env python3
 """What a GNOME session shows, asked of gnome-shell over D-Bus (its Eval answers in unsafe mode,
-which the test session's extension turns on). One process serves the whole session: a journey
-asks several times a second, and a Python with GObject bindings costs a tenth of a second of CPU
-to start, on a machine that runs four sessions at a time.
-
-Each request is one line on stdin, its fields separated by tabs: an id, then the command:
+which the test session's extension turns on). Served to the whole session (state_server.py): a
+Python with GObject bindings costs a tenth of a second of CPU to start. The commands:
 
     window TITLE [KEY]   the topmost window of that title: its monitor (also as output), frame,
                          fullscreen, focus, type, shell
@@ -13,14 +10,12 @@ Each request is one line on stdin, its fields separated by tabs: an id, then the
     pointer              x y
     overview-hidden      fails while the shell starts up or shows its overview
     shot X Y W H FILE    a PNG of that area of the screen
-
-The answer is its lines on stdout, error messages prefixed with NAK (0x15), then one line of EOT
-(0x04), the id and the status: 0, or 1 when the window is not there or the shell does not answer.
 """
 import json
-import sys
 
 from gi.repository import Gio, GLib
+
+from state_server import Failed, serve
 
 WINDOWS = """JSON.stringify(global.get_window_actors().map(a => {
   const w = a.meta_window; const r = w.get_frame_rect();
@@ -30,10 +25,6 @@ WINDOWS = """JSON.stringify(global.get_window_actors().map(a => {
 }))"""
 MONITORS = """JSON.stringify([...Array(global.display.get_n_monitors()).keys()].map(i => {
   const r = global.display.get_monitor_geometry(i); return [i, r.x, r.y, r.width, r.height]; }))"""
-
-
-class Failed(Exception):
-    """The request fails, with a message or none."""
 
 
 def shell_call(connection, name, path, interface, method, args):
@@ -87,15 +78,7 @@ def answer(connection, command, args):
 
 def main():
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    for request in sys.stdin:
-        request_id, command, *args = request.rstrip("\n").split("\t")
-        status = 0
-        try:
-            lines = answer(connection, command, args)
-        except (Failed, GLib.Error, ValueError, IndexError, KeyError) as error:
-            lines = [f"\x15{message}" for message in str(error).splitlines()]
-            status = 1
-        print(*lines, f"\x04 {request_id} {status}", sep="\n", flush=True)
+    serve(lambda command, args: answer(connection, command, args), errors=(GLib.Error,))
 
 
 if __name__ == "__main__":

@@ -68,6 +68,46 @@ PRISMOVA_PID=
 STARTED_PIDS=()
 LATER_FAILURES=()
 
+# start_state_server SCRIPT: the desktop's state script (gnome_state.py, sway_state.py), one for
+# the whole session, as the session's user (see state_server.py); its errors go to state.log.
+start_state_server() {
+  install -m 0644 "${WL_TOOLS}/state_server.py" "${WL_TOOLS}/$1" "${WL_WORK}/bin/"
+  mkfifo -m 0600 "${WL_WORK}/state-requests" "${WL_WORK}/state-answers"
+  "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" python3 "${WL_WORK}/bin/$1" \
+    <"${WL_WORK}/state-requests" >"${WL_WORK}/state-answers" 2>"${WL_WORK}/state.log" &
+  STARTED_PIDS+=($!)
+  STATE_SERVER=$1
+  # Opened for reading and writing, neither end waits for the other to open.
+  exec {STATE_REQUESTS}<>"${WL_WORK}/state-requests" {STATE_ANSWERS}<>"${WL_WORK}/state-answers"
+}
+
+# ask_state COMMAND...: asks the session's state server and gives its answer and status. Each
+# request carries an id of its own, so an answer that came too late for an earlier request (given
+# up after 20 s) is passed over, not taken for this one's.
+ask_state() {
+  local id=${BASHPID}.${EPOCHREALTIME} line lines=() deadline status
+  (IFS=$'\t' && printf '%s\n' "${id}"$'\t'"$*") >&"${STATE_REQUESTS}"
+  clock_ms
+  deadline=$((REPLY + 20000))
+  while IFS= read -r -t 20 -u "${STATE_ANSWERS}" line; do
+    case ${line} in
+      $'\x04 '"${id} "*)
+        status=${line##* }
+        for line in "${lines[@]}"; do
+          if [[ ${line} == $'\x15'* ]]; then echo "${line:1}" >&2; else echo "${line}"; fi
+        done
+        return "${status}"
+        ;;
+      $'\x04 '*) lines=() ;;
+      *) lines+=("${line}") ;;
+    esac
+    clock_ms
+    ((REPLY < deadline)) || break
+  done
+  echo "${STATE_SERVER} did not answer: ${*}" >&2
+  return 1
+}
+
 # spawn LOG COMMAND...: starts the command in the background as the session's user, in a folder
 # of its own where a core can land; SPAWNED is its process id (setpriv and env exec it, so the id
 # is the command's own).

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # The sway adapter of the Wayland sessions, sourced by session.sh (WL_DESKTOP=sway, the default):
 # a headless sway with a virtual pointer and a keyboard plugged in. Window state comes from
-# swaymsg's tree, screenshots from grim, pointer input through the seat and keys from wtype.
+# sway's tree (sway_state.py), screenshots from grim, pointer input through the seat and keys
+# from wtype.
 [ -n "${VIRTUAL_POINTER:-}" ] || skip "the virtual pointer helper was not built: ${VIRTUAL_POINTER_MISSING:-}"
 for tool in sway swaymsg swaybg grim wtype; do
   command -v "${tool}" >/dev/null || skip "${tool} is not installed (packages: sway swaybg grim wtype)"
@@ -26,7 +27,7 @@ DESKTOP_DIALOG_PLACEMENT=free
 start_desktop() { start_sway 1; }
 
 sm() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" swaymsg "$@"; }
-state() { sm -r -t "$1" | python3 "${WL_TOOLS}/sway_state.py" "${@:2}"; }
+state() { ask_state "$@"; }
 
 # start_sway OUTPUTS: a headless sway with one output (or two, side by side), a virtual
 # pointer and a keyboard plugged in, and the cursor hidden 0.1 s after each move or click: sway
@@ -54,6 +55,7 @@ EOF
   ipc=$(compgen -G "${WL_WORK}/runtime/sway-ipc.*.sock")
   SESSION_ENV+=(WAYLAND_DISPLAY="${socket##*/}" SWAYSOCK="${ipc}")
   wait_until 10 sm -t get_version || die "sway does not answer on ${ipc}"
+  start_state_server sway_state.py
   log "sway ${COMPOSITOR_PID} on ${socket##*/}, running as uid ${SESSION_UID}"
   if ((outputs > 1)); then
     sm -q create_output || die "sway did not create a second output"

@@ -8,7 +8,6 @@ for tool in weston weston-debug Xvfb xdotool xwininfo import convert; do
   command -v "${tool}" >/dev/null ||
     skip "${tool} is not installed (packages: weston xvfb xdotool x11-utils imagemagick)"
 done
-install -m 0644 "${WL_TOOLS}/weston_state.py" "${WL_WORK}/bin/"
 
 # What the desktop journey needs to know of weston: two outputs, the program on the second, where
 # the pointer is; weston draws no title bars and puts a dialog above the test window where it
@@ -27,8 +26,7 @@ DESKTOP_DIALOG_TAKES_KEYBOARD=1
 DESKTOP_DIALOG_PLACEMENT=above
 start_desktop() { start_weston 2; }
 
-scene() { as_session weston-debug scene-graph >"${WL_WORK}/scene.txt" 2>&1; }
-ws() { scene && python3 "${WL_WORK}/bin/weston_state.py" "$@" <"${WL_WORK}/scene.txt"; }
+ws() { ask_state "$@"; }
 
 # start_weston OUTPUTS: weston with that many outputs of the sessions' size side by side, no
 # panel, no lock, no idle; the pointer in the middle of the last output.
@@ -55,6 +53,7 @@ EOF
   SESSION_ENV+=(WAYLAND_DISPLAY=wayland-1)
   wait_until 20 test -S "${WL_WORK}/runtime/wayland-1" ||
     die "weston opened no Wayland socket: $(tail -n 5 "${WL_WORK}/weston.log")"
+  start_state_server weston_state.py
   wait_until 20 x_outputs "$1" || die "weston did not open $1 output windows: $(as_session xwininfo -root -children)"
   # The X11 backend opens each output's window at 0,0: side by side as weston places them.
   local n id

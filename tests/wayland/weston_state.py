@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""Reads weston's scene graph (weston-debug scene-graph on stdin) and prints what a check asks.
+"""What weston shows, from its scene graph (weston-debug scene-graph, which weston --debug
+allows), read afresh for each request of a whole session (state_server.py). The commands:
 
-  weston_state.py outputs              "NAME X Y W H" of each output, in weston's order
-  weston_state.py window TITLE         "key=value" lines of the top-level window of that title:
-                                       layer (its position in the stack, hex), output (1 for
-                                       weston's first), frame "X Y W H", order (0 for the
-                                       topmost view of all), and shell (an xdg_toplevel's)
-  weston_state.py above UPPER LOWER    status 0 if the first window is stacked above the second
+  outputs              "NAME X Y W H" of each output, in weston's order
+  window TITLE         "key=value" lines of the top-level window of that title: layer (its
+                       position in the stack, hex), output (1 for weston's first), frame
+                       "X Y W H", order (0 for the topmost view of all), and shell (an
+                       xdg_toplevel's)
+  above UPPER LOWER    succeeds if the first window is stacked above the second
 
-A window that is not there is status 1. The layers come topmost first, and so do the views
+A window that is not there fails the request. The layers come topmost first, and so do the views
 within a layer: the order of views from the top is what a person sees.
 """
 import re
-import sys
+import subprocess
+
+from state_server import Failed, serve
 
 LAYER = re.compile(r"^Layer \d+ \(pos (0x[0-9a-f]+)\):")
 VIEW = re.compile(r"^\tView \d+ \(role ([^,]*), (.*)\):$")
@@ -47,7 +50,7 @@ def read(lines):
         elif view is not None and (m := VIEW_OUTPUTS.match(line)):
             view["output"] = m.group(1)
     if not outputs:
-        sys.exit("weston_state.py: the input is not weston's scene graph")
+        raise Failed("weston-debug printed no scene graph: " + "".join(lines)[-300:])
     return outputs, views
 
 
@@ -58,27 +61,32 @@ def toplevel(views, title):
     return None
 
 
-def main(argv):
-    outputs, views = read(sys.stdin)
-    command = argv[1]
+def scene_graph():
+    done = subprocess.run(["weston-debug", "scene-graph"], capture_output=True, text=True,
+                          timeout=10, check=False)
+    return (done.stdout + done.stderr).splitlines(keepends=True)
+
+
+def answer(command, args):
+    """The answer's lines; raises Failed where a window is not there."""
+    outputs, views = read(scene_graph())
     if command == "outputs":
-        for output in outputs:
-            print(*output)
-        return 0
+        return [" ".join(map(str, output)) for output in outputs]
     if command == "window":
-        view = toplevel(views, argv[2])
+        view = toplevel(views, args[0])
         if not view:
-            return 1
+            raise Failed()
         names = [output[0] for output in outputs]
         number = names.index(view["output"]) + 1 if view.get("output") in names else ""
-        print(f"layer={view['layer']}\noutput={number}\nframe={view.get('frame', '')}"
-              f"\norder={view['order']}\nshell=xdg_shell")
-        return 0
+        return [f"layer={view['layer']}", f"output={number}", f"frame={view.get('frame', '')}",
+                f"order={view['order']}", "shell=xdg_shell"]
     if command == "above":
-        upper, lower = toplevel(views, argv[2]), toplevel(views, argv[3])
-        return 0 if upper and lower and upper["order"] < lower["order"] else 1
-    sys.exit(f"weston_state.py: unknown command {command}")
+        upper, lower = toplevel(views, args[0]), toplevel(views, args[1])
+        if not (upper and lower and upper["order"] < lower["order"]):
+            raise Failed()
+        return []
+    raise Failed(f"weston_state.py: unknown command {command}")
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    serve(answer, errors=(subprocess.SubprocessError,))
