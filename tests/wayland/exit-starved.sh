@@ -31,6 +31,8 @@ starve_readers() {
   echo "${starved}"
 }
 
+main_thread_ended() { ! running "${PRISMOVA_PID}"; }
+
 PRISMOVA_LAUNCHER=(taskset -c "${cpu}")
 for round in $(seq "${ROUNDS}"); do
   start_prismova_blue
@@ -43,7 +45,12 @@ for round in $(seq "${ROUNDS}"); do
   busy=$!
   STARTED_PIDS+=("${busy}")
   key F9
-  EXIT_SECONDS=10 expect_exit "round ${round}, F9 with ${starved} reading thread(s) starved" 0
+  # The program has ended once its main thread has. Its starved threads still need the processor
+  # to finish dying before the process can be reaped, and beside the busy loop and a loaded
+  # machine that took minutes: the loop stops first.
+  wait_until 10 main_thread_ended ||
+    die "round ${round}: F9 with ${starved} reading thread(s) starved: the program still runs 10 s later"
   kill "${busy}"
   wait "${busy}" 2>/dev/null || true
+  EXIT_SECONDS=10 expect_exit "round ${round}, F9 with ${starved} reading thread(s) starved" 0
 done
