@@ -35,10 +35,14 @@ main_thread_ended() { ! running "${PRISMOVA_PID}"; }
 
 PRISMOVA_LAUNCHER=(taskset -c "${cpu}")
 for round in $(seq "${ROUNDS}"); do
+  clock_ms
+  round_start=${REPLY}
   start_prismova_blue
   wait_until 10 window About || die "round ${round}: the About dialog did not appear"
   key Return
   wait_until 10 no_window About || die "round ${round}: Enter did not close the About dialog"
+  clock_ms
+  closed=${REPLY}
   starved=$(starve_readers)
   ((starved > 0)) || die "round ${round}: the program has no thread named WaylandEventThr to starve"
   taskset -c "${cpu}" sh -c 'while :; do :; done' &
@@ -46,11 +50,17 @@ for round in $(seq "${ROUNDS}"); do
   STARTED_PIDS+=("${busy}")
   key F9
   # The program has ended once its main thread has. Its starved threads still need the processor
-  # to finish dying before the process can be reaped, and beside the busy loop and a loaded
-  # machine that took minutes: the loop stops first.
+  # to finish dying before the process can be reaped, a wait with no deadline: the loop stops
+  # first.
   wait_until 10 main_thread_ended ||
     die "round ${round}: F9 with ${starved} reading thread(s) starved: the program still runs 10 s later"
+  clock_ms
+  ended=${REPLY}
   kill "${busy}"
   wait "${busy}" 2>/dev/null || true
   EXIT_SECONDS=10 expect_exit "round ${round}, F9 with ${starved} reading thread(s) starved" 0
+  clock_ms
+  # Where a round's time goes, for a run that takes long.
+  log "round ${round}: start to About closed $((closed - round_start)) ms, then F9 to the main" \
+    "thread's end $((ended - closed)) ms, then reaped $((REPLY - ended)) ms"
 done
