@@ -9,7 +9,7 @@ source "$(dirname "$0")/session.sh"
 install -m 0755 "${PRISMOVA_WITH_FAULT}" "${WL_WORK}/bin/prismova"
 
 # The report is captioned like the test window, but floats over it.
-report() { state get_tree window "Kelvador Prismova" floating; }
+report() { ask_state get_tree window "Kelvador Prismova" floating; }
 no_report() { ! report >/dev/null 2>&1; }
 
 start_sway 1

@@ -68,8 +68,9 @@ PRISMOVA_PID=
 STARTED_PIDS=()
 LATER_FAILURES=()
 
-# start_state_server SCRIPT: the desktop's state script (gnome_state.py, sway_state.py), one for
-# the whole session, as the session's user (see state_server.py); its errors go to state.log.
+# start_state_server SCRIPT: the desktop's state script (gnome_state.py, sway_state.py,
+# weston_state.py), one for the whole session, as the session's user (see state_server.py); its
+# errors go to state.log. ask_state asks it.
 start_state_server() {
   install -m 0644 "${WL_TOOLS}/state_server.py" "${WL_TOOLS}/$1" "${WL_WORK}/bin/"
   mkfifo -m 0600 "${WL_WORK}/state-requests" "${WL_WORK}/state-answers"

@@ -27,7 +27,6 @@ DESKTOP_DIALOG_PLACEMENT=free
 start_desktop() { start_sway 1; }
 
 sm() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" swaymsg "$@"; }
-state() { ask_state "$@"; }
 
 # start_sway OUTPUTS: a headless sway with one output (or two, side by side), a virtual
 # pointer and a keyboard plugged in, and the cursor hidden 0.1 s after each move or click: sway
@@ -59,7 +58,7 @@ EOF
   log "sway ${COMPOSITOR_PID} on ${socket##*/}, running as uid ${SESSION_UID}"
   if ((outputs > 1)); then
     sm -q create_output || die "sway did not create a second output"
-    wait_until 10 state get_outputs output HEADLESS-2 || die "there is no output HEADLESS-2"
+    wait_until 10 ask_state get_outputs output HEADLESS-2 || die "there is no output HEADLESS-2"
   fi
   wait_until 10 output_is HEADLESS-1 "${BACKGROUND_1[@]}" || die "HEADLESS-1 does not show its background"
 
@@ -67,21 +66,21 @@ EOF
   # A keyboard that stays plugged in: each wtype call plugs one in and out, and keys get lost
   # while no other is there.
   spawn "${WL_WORK}/wtype.log" wtype -s 2000000000
-  wait_until 10 seat_is "pointer keyboard" || die "the seat has no pointer and keyboard: $(state get_seats seat)"
+  wait_until 10 seat_is "pointer keyboard" || die "the seat has no pointer and keyboard: $(ask_state get_seats seat)"
 }
-seat_is() { [ "$(state get_seats seat)" = "$1" ]; }
+seat_is() { [ "$(ask_state get_seats seat)" = "$1" ]; }
 
 # window TITLE [KEY]: the state in sway's tree (output, rect, client, frame, floating,
 # fullscreen, focused, shell...), or one value of it, of the window of that title that floats
 # above the others if there is one (a dialog, the error report), else of the one there is.
 window() {
   local info
-  info=$(state get_tree window "$1" floating || state get_tree window "$1") || return 1
+  info=$(ask_state get_tree window "$1" floating || ask_state get_tree window "$1") || return 1
   if [ $# -eq 1 ]; then echo "${info}"; else sed -n "s/^$2=//p" <<<"${info}"; fi
 }
 no_window() { ! window "$1" >/dev/null 2>&1; }
-focused_window() { state get_tree focused; }
-monitor_rect() { state get_outputs output "$1"; }
+focused_window() { ask_state get_tree focused; }
+monitor_rect() { ask_state get_outputs output "$1"; }
 
 # Every output side by side, as a person would see them, for the artefacts folder.
 screenshot() {

@@ -8,7 +8,7 @@ source "$(dirname "$0")/session.sh"
 start_sway 2
 sm -q focus output HEADLESS-2
 pointer_to $((OUTPUT_WIDTH + OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
-[ "$(state get_outputs focused-output)" = HEADLESS-2 ] || die "the focus is not on HEADLESS-2"
+[ "$(ask_state get_outputs focused-output)" = HEADLESS-2 ] || die "the focus is not on HEADLESS-2"
 wait_until 10 output_is HEADLESS-2 "${BACKGROUND_2[@]}" || die "HEADLESS-2 does not show its background"
 
 start_prismova --protocol-log

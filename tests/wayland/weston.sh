@@ -26,7 +26,6 @@ DESKTOP_DIALOG_TAKES_KEYBOARD=1
 DESKTOP_DIALOG_PLACEMENT=above
 start_desktop() { start_weston 2; }
 
-ws() { ask_state "$@"; }
 
 # start_weston OUTPUTS: weston with that many outputs of the sessions' size side by side, no
 # panel, no lock, no idle; the pointer in the middle of the last output.
@@ -61,10 +60,10 @@ EOF
     id=$(as_session xwininfo -root -children | grep -F "\"Weston Compositor - screen${n}\":" | awk '{ print $1 }')
     as_session xdotool windowmove "${id}" $((n * OUTPUT_WIDTH)) 0
   done
-  wait_until 10 outputs_are "$1" || die "weston's outputs are not side by side: $(ws outputs)"
+  wait_until 10 outputs_are "$1" || die "weston's outputs are not side by side: $(ask_state outputs)"
   pointer_to $((($1 - 1) * OUTPUT_WIDTH + OUTPUT_WIDTH / 2)) $((OUTPUT_HEIGHT / 2))
   wait_until 20 output_is "$1" "${BACKGROUND_1[@]}" || die "output $1 does not show its background: ${LAST_DIFF}"
-  log "weston ${COMPOSITOR_PID}, ${DESKTOP_VERSION}, outputs: $(ws outputs | tr '\n' ';')"
+  log "weston ${COMPOSITOR_PID}, ${DESKTOP_VERSION}, outputs: $(ask_state outputs | tr '\n' ';')"
 }
 x_outputs() { [ "$(as_session xwininfo -root -children | grep -c '"Weston Compositor - screen')" -eq "$1" ]; }
 outputs_are() {
@@ -72,7 +71,7 @@ outputs_are() {
   for ((n = 0; n < $1; n++)); do
     expected+="screen${n} $((n * OUTPUT_WIDTH)) 0 ${OUTPUT_WIDTH} ${OUTPUT_HEIGHT}"$'\n'
   done
-  [ "$(ws outputs)"$'\n' = "${expected}" ]
+  [ "$(ask_state outputs)"$'\n' = "${expected}" ]
 }
 
 # Outputs are numbered from 1, left to right, as the journeys name them; weston calls them
@@ -105,11 +104,11 @@ pointer_box() {
 # the window in weston's scene, shell.
 window() {
   local info
-  info=$(ws window "$1") || return 1
+  info=$(ask_state window "$1") || return 1
   if [ $# -eq 1 ]; then echo "${info}"; else sed -n "s/^$2=//p" <<<"${info}"; fi
 }
 no_window() { ! window "$1" >/dev/null 2>&1; }
-above() { ws above "$1" "$2"; }
+above() { ask_state above "$1" "$2"; }
 # The keyboard's holder, as the program's protocol log tells it: weston has no query for it.
 focused_window() { protocol keyboard | tail -n 1 | cut -d ' ' -f 2-; }
 
