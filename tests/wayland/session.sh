@@ -153,6 +153,23 @@ later() {
   LATER_FAILURES+=("$*")
 }
 
+# What a failed journey's last steps looked like to the program: the keys and windows in its
+# protocol log (where it keeps one), and where each of its threads waits if it is still there.
+failure_context() {
+  if grep -q -m 1 -E '^\[ *[0-9.]+\] ' "${PRISMOVA_STDERR}" 2>/dev/null; then
+    echo "== the program's last keys and windows (protocol log)"
+    grep -E 'wl_keyboard#[0-9]+\.(enter|leave|key|keymap)\(|xdg_(toplevel|popup)#[0-9]+\.destroy\(|set_title\(' \
+      "${PRISMOVA_STDERR}" | tail -n 40
+  fi
+  [ -n "${PRISMOVA_PID:-}" ] && running "${PRISMOVA_PID}" || return 0
+  echo "== the program's threads (state, wait channel)"
+  local task
+  for task in /proc/"${PRISMOVA_PID}"/task/*; do
+    echo "$(cat "${task}/comm" 2>/dev/null): $(awk '{ print $3 }' "${task}/stat" 2>/dev/null)" \
+      "$(cat "${task}/wchan" 2>/dev/null)"
+  done
+}
+
 cleanup() {
   local status=$?
   set +e
@@ -171,6 +188,7 @@ cleanup() {
       echo "== ${log_file##*/}"
       grep -v -E '^\[ *[0-9.]+\] ' "${log_file}" | tail -n 20
     done
+    failure_context
   fi
   # A process of the session that a signal ended (the compositor, a helper) left a core.
   crash_reports || status=1

@@ -106,4 +106,4 @@ keys() {
   for name in "$@"; do arguments+=(-k "${name}"); done
   wt "${arguments[@]}"
 }
-wt() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" wtype "$@"; }
+wt() { timeout 10 "${AS_USER[@]}" env -i "${SESSION_ENV[@]}" wtype "$@" || die "wtype $* failed with status $?"; }
