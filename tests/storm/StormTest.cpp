@@ -25,6 +25,10 @@ constexpr std::array<forms::TColor, 6> kCycle = {forms::clBlue, 0x0000FF, 0x00FF
                                                  0x008000,      0x000000, 0xFFFFFF};
 
 bool AboutUp() { return AboutWidget() && AboutWidget()->isVisible(); }
+// Closed by a step, but still on screen: its modal loop hides it once it gets control back,
+// which a step's nested wait can hold up. Keys that reach it now go to the test window, as a
+// person's keys would that follow the close, so no hand touches it: a person sees it go.
+bool AboutClosing() { return AboutUp() && Frm_about->ModalResult() != forms::mrNone; }
 
 class Storm : public QObject {
  public:
@@ -43,6 +47,7 @@ class Storm : public QObject {
         return;
       }
       mPopupTicks = 0;
+      if (AboutClosing()) return;
       if (QWidget* dialog = AboutUp() ? AboutWidget() : nullptr) {
         if (!mDialogWasUp) ++mPresentations;
         mDialogWasUp = true;
@@ -81,6 +86,7 @@ class Storm : public QObject {
   // Should the key not close the dialog, it is closed as a window manager would, so that the
   // test fails on its checks rather than hanging.
   void WindDown() {
+    if (AboutClosing()) return;
     if (QWidget* popup = QApplication::activePopupWidget()) {
       QTest::keyClick(popup, Qt::Key_Escape);
     } else if (AboutUp()) {
