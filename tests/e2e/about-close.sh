@@ -59,12 +59,12 @@ dialog=$(xp find-window About)
 main=$(xp find-window "Kelvador Prismova")
 wm_state() { xprop -id "$1" WM_STATE | sed -n 's/.*window state: //p'; }
 xdotool windowminimize "${dialog}"
-wait_until 5 test "$(wm_state "${dialog}")" = Iconic || die "minimise left the About dialog $(wm_state "${dialog}")"
-wait_until 5 test "$(wm_state "${main}")" = Iconic || die "the test window stayed $(wm_state "${main}") under its minimised dialog"
+wait_until 5 value_is Iconic wm_state "${dialog}" || die "minimise left the About dialog $(wm_state "${dialog}")"
+wait_until 5 value_is Iconic wm_state "${main}" || die "the test window stayed $(wm_state "${main}") under its minimised dialog"
 running "${PRISMOVA_PID}" || die "minimising the About dialog ended the program"
 xdotool windowactivate "${main}"
-wait_until 5 test "$(wm_state "${main}")" = Normal || die "the test window did not come back"
-wait_until 5 test "$(wm_state "${dialog}")" = Normal || die "the About dialog did not come back with the test window"
+wait_until 5 value_is Normal wm_state "${main}" || die "the test window did not come back"
+wait_until 5 value_is Normal wm_state "${dialog}" || die "the About dialog did not come back with the test window"
 wait_until 5 focus_is About || die "brought back, the About dialog does not have the focus"
 check_dialog_placement
 xp key Return

@@ -53,6 +53,10 @@ wait_until() {
   done
 }
 
+# value_is EXPECTED COMMAND...: the command prints EXPECTED. For wait_until, which runs it anew on
+# each look; a "$(...)" among wait_until's arguments is read once, before the wait begins.
+value_is() { [ "$("${@:2}")" = "$1" ]; }
+
 # nothing_happens_for SECONDS: the one wait that is no synchronisation: it gives the program the
 # time in which something must NOT happen (a colour that steps by itself, a menu that opens, a
 # wake-up), for the checks that follow to prove that it did not.

@@ -254,7 +254,7 @@ else
   key Return
   what="Enter on the error report"
 fi
-wait_until 5 test "$(window "${TEST_WINDOW}" frame)" = "${mx} ${my} ${mw} ${mh}" || die "${what} left it open"
+wait_until 5 value_is "${mx} ${my} ${mw} ${mh}" window "${TEST_WINDOW}" frame || die "${what} left it open"
 keyboard_back "after the error report"
 key F8
 steps_to_next "${OUTPUT}" "F8 after the error report"

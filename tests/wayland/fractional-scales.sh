@@ -22,7 +22,7 @@ for scale in 1.25 1.5 2 1; do
   sm -q output HEADLESS-1 scale "${scale}" || die "sway did not take scale ${scale}"
   logical=$(awk -v w="${OUTPUT_WIDTH}" -v h="${OUTPUT_HEIGHT}" -v s="${scale}" \
     'BEGIN { printf "0 0 %d %d", int(w / s + 0.5), int(h / s + 0.5) }')
-  wait_until 10 test "$(window "Kelvador Prismova" rect)" = "${logical}" ||
+  wait_until 10 value_is "${logical}" window "Kelvador Prismova" rect ||
     later "at scale ${scale} the test window is $(window "Kelvador Prismova" rect), not ${logical}"
   for stepped in no yes; do
     [ "${stepped}" = no ] || { key F8; step=$((step + 1)); }

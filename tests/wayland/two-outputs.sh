@@ -13,7 +13,7 @@ wait_until 10 output_is HEADLESS-2 "${BACKGROUND_2[@]}" || die "HEADLESS-2 does 
 
 start_prismova --protocol-log
 wait_until 30 window "Kelvador Prismova" || die "no window titled \"Kelvador Prismova\" appeared"
-wait_until 10 test "$(window "Kelvador Prismova" fullscreen)" = 1 || die "the test window is not full screen"
+wait_until 10 value_is 1 window "Kelvador Prismova" fullscreen || die "the test window is not full screen"
 [ "$(window "Kelvador Prismova" shell)" = xdg_shell ] || die "the program is not a Wayland client"
 output=$(window "Kelvador Prismova" output)
 log "sway's tree: Kelvador Prismova $(window "Kelvador Prismova" | tr '\n' ' ')"
