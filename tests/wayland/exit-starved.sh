@@ -49,6 +49,8 @@ for round in $(seq "${ROUNDS}"); do
   busy=$!
   STARTED_PIDS+=("${busy}")
   key F9
+  clock_ms
+  sent=${REPLY}
   # The program has ended once its main thread has. Its starved threads still need the processor
   # to finish dying before the process can be reaped, a wait with no deadline: the loop stops
   # first.
@@ -61,6 +63,7 @@ for round in $(seq "${ROUNDS}"); do
   EXIT_SECONDS=10 expect_exit "round ${round}, F9 with ${starved} reading thread(s) starved" 0
   clock_ms
   # Where a round's time goes, for a run that takes long.
-  log "round ${round}: start to About closed $((closed - round_start)) ms, then F9 to the main" \
-    "thread's end $((ended - closed)) ms, then reaped $((REPLY - ended)) ms"
+  log "round ${round}: start to About closed $((closed - round_start)) ms, then starving and F9" \
+    "$((sent - closed)) ms, then the main thread's end $((ended - sent)) ms, then reaped" \
+    "$((REPLY - ended)) ms"
 done
