@@ -45,7 +45,11 @@ for round in $(seq "${ROUNDS}"); do
   closed=${REPLY}
   starved=$(starve_readers)
   ((starved > 0)) || die "round ${round}: the program has no thread named WaylandEventThr to starve"
-  taskset -c "${cpu}" sh -c 'while :; do :; done' &
+  # The loop looks at the program as it spins and stops once the main thread has ended. Where the
+  # kernel makes that look wait on a starved thread (the threads' exit can hold a lock that
+  # reading /proc/PID takes), the processor is free meanwhile: the load the test makes cannot
+  # hold the program's end up, only Qt's threads can.
+  taskset -c "${cpu}" bash -c "$(declare -f running); while running ${PRISMOVA_PID}; do :; done" &
   busy=$!
   STARTED_PIDS+=("${busy}")
   key F9
@@ -58,7 +62,7 @@ for round in $(seq "${ROUNDS}"); do
     die "round ${round}: F9 with ${starved} reading thread(s) starved: the program still runs 10 s later"
   clock_ms
   ended=${REPLY}
-  kill "${busy}"
+  kill "${busy}" 2>/dev/null || true  # ended by itself, as a rule
   wait "${busy}" 2>/dev/null || true
   EXIT_SECONDS=10 expect_exit "round ${round}, F9 with ${starved} reading thread(s) starved" 0
   clock_ms
